@@ -1,0 +1,68 @@
+#pragma once
+// The text console: the 80x25 screen and the keyboard, and the print statements shared by the
+// screen and the output files. Everything the run shows goes through these operations; which
+// route (the terminal, or standard input and output as byte streams) is decided once, at start.
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace tarvek {
+
+inline constexpr int kScreenWidth = 80;  // W
+inline constexpr int kScreenRows = 25;   // R; the text area is rows 1 to R - 1
+inline constexpr int kPrintZoneWidth = 14;
+
+// Channels: the screen, or the number of an open output file (1 to 255).
+using Channel = int;
+inline constexpr Channel kScreenChannel = -1;
+inline constexpr Channel kLogChannel = 2;
+
+enum class Separator { EndLine, Join, NextZone };
+
+// Takes the console: decides the output and input routes, saves the terminal's settings, puts
+// the keyboard in raw mode and installs the signal handling. Called once, first thing.
+void StartConsole();
+
+// Hands the console back: draws the last frame, shows the cursor at the print position, writes
+// out the output stream, restores the terminal's settings. Safe to call more than once.
+void ReleaseConsole();
+
+// Blanks the whole screen and puts the print position at row 1, column 1.
+void ClearScreen();
+
+// Sets the print position; a row outside 1 to 25 or a column outside 1 to 80 is error 5.
+void MoveCursor(int row, int column,
+                std::source_location where = std::source_location::current());
+
+// One item of a print statement on a channel, followed by its separator. A channel that names
+// no open output file is error 52; a file not open for output is error 54.
+void PrintItem(Channel channel, std::string_view text, Separator separator,
+               std::source_location where = std::source_location::current());
+void PrintItem(Channel channel, int16_t number, Separator separator,
+               std::source_location where = std::source_location::current());
+
+// The oldest key, consumed: empty when none is waiting (never waits on the keyboard), one byte
+// for a key with a character code, 00h and the scan code for one without, 00h 00h for
+// Ctrl+Break. On the stream route one byte of standard input; its end ends the program as the
+// normal end does.
+std::string PollKey();
+
+// Polls until a key comes; the key is consumed and discarded.
+void WaitForKey();
+
+// Sounds the console bell: the byte 07h through direct console output.
+void SoundBell();
+
+// Direct console output of bytes, as the fatal error report writes them: at the print position
+// on the display, into standard output on the stream route.
+void WriteDirect(std::string_view bytes);
+
+// Whether both standard input and standard output are the console (display and keyboard routes).
+bool AtConsole();
+
+// Empties the keyboard buffer.
+void FlushKeyboard();
+
+}  // namespace tarvek

@@ -1,0 +1,66 @@
+#pragma once
+// The fatal error report: the program's one way out of a failure that its flow does not test.
+// It writes one report line, closes every open file, waits for a key when a person is at the
+// console, and ends the program with exit code 255.
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "files/dos.h"
+
+namespace tarvek {
+
+// The error numbers that the program's operations raise.
+enum ErrorNumber : int {
+  kIllegalFunctionCall = 5,
+  kOutOfMemory = 7,
+  kOutOfStringSpace = 14,
+  kDeviceTimeout = 24,
+  kDeviceFault = 25,
+  kOutOfPaper = 27,
+  kBadFileNameOrNumber = 52,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kFileAlreadyExists = 58,
+  kDiskFull = 61,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+  kFeatureRemoved = 80,
+};
+
+// The text of an error number; "Unprintable error" for a number the table does not hold.
+std::string_view ErrorText(int number);
+
+// The place of a failure, written after " at address " as XXXX:XXXX: the source file of the
+// failing call (a stable number made from its name) and the line of that call.
+struct ErrorPlace {
+  uint16_t block = 0;
+  uint16_t offset = 0;
+};
+ErrorPlace PlaceOf(const std::source_location& where);
+
+// The report line, byte for byte: CR LF, the text, " in module TARVEK12 at address ", the
+// place, CR LF.
+std::string ReportLine(int number, ErrorPlace place);
+
+// Ends the program with the report of error `number`, made at `where` (by default the call of
+// FatalError itself; operations that can fail pass on the place of their own caller). Never
+// returns.
+[[noreturn]] void FatalError(int number,
+                             std::source_location where = std::source_location::current());
+
+// The error number of a device failure, tested in the order of the program's table (sharing or
+// lock violation, write protection, unit not present, out of paper, write fault, not ready on a
+// disk, unreadable media, not ready on another device, anything else).
+int DeviceFailureNumber(const dos::CriticalError& failure);
+
+}  // namespace tarvek

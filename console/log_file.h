@@ -1,0 +1,24 @@
+#pragma once
+// The log file: a dated header and one line per logged finding, on LogChannel, written out in
+// blocks of 512 bytes and closed at every end of the run.
+
+#include <source_location>
+#include <string_view>
+
+namespace tarvek {
+
+enum class FindingKind { Duplicate, PossibleDuplicate };
+
+// Creates or replaces the log (or opens the device it names) and writes its header line and an
+// empty line. Every failure ends the run through the fatal error report.
+void OpenLog(std::string_view logName,
+             std::source_location where = std::source_location::current());
+
+// One finding line: the kind's label, the source path, the zone gap, the compare path.
+void LogFinding(FindingKind kind, std::string_view sourcePath, std::string_view comparePath);
+
+// Writes out what the buffer holds (cutting the old contents first when still pending) and
+// releases the file; nothing when no log is open. Failures are fatal errors.
+void CloseLog();
+
+}  // namespace tarvek

@@ -1,0 +1,32 @@
+#pragma once
+// The program's character set, code page 850: its upper-case table, the screen glyph of every
+// byte, and the carrying of host UTF-8 text into it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvek {
+
+// Maps each byte on its own: 'a' to 'z' to 'A' to 'Z', and the 32 lower-case letters of code
+// page 850 to their upper-case forms (98h, A6h and A7h to the plain 'Y', 'A' and 'O').
+uint8_t UpperCaseByte(uint8_t byte);
+std::string UpperCase(std::string_view text);
+
+// The glyph that the screen shows for a byte: 00h as a blank, 01h to 1Fh and 7Fh as the PC
+// graphic glyphs, the rest as code page 850 has them.
+char32_t GlyphOf(uint8_t byte);
+
+// The code page 850 byte of a Unicode character, or -1 when it has none. Characters below 80h
+// map to themselves; 80h to FFh come from the code page table.
+int Cp850FromUnicode(char32_t character);
+
+// Decodes one UTF-8 character at the front of text. Returns the number of bytes it takes (0 when
+// text is empty), and sets character, or sets valid to false for a byte that is not valid UTF-8
+// (then 1 byte is taken).
+std::size_t DecodeUtf8(std::string_view text, char32_t& character, bool& valid);
+
+// Appends the UTF-8 form of a character.
+void AppendUtf8(std::string& out, char32_t character);
+
+}  // namespace tarvek

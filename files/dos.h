@@ -1,0 +1,167 @@
+#pragma once
+// The file-system layer: the old system's file services (drives, eight-three names, directory
+// search, handles, the clock) over the host file system. It is the only code of the program that
+// touches the host file system. Every call answers with the old system's error code; host errno
+// never passes beyond it, and no call ever asks the user anything.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvek::dos {
+
+// Error codes, numbered as the old system's extended-error query numbers them.
+enum class Error : uint16_t {
+  None = 0,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  NoHandle = 4,
+  AccessDenied = 5,
+  InvalidHandle = 6,
+  NoMoreFiles = 18,
+  SharingViolation = 32,
+  LockViolation = 33,
+  CannotMake = 82,        // the directory has no room for a new entry
+  FailedOnCritical = 83,  // a device failure, answered with Fail; GetExtendedError tells which
+};
+
+// Device failures, numbered as the critical-error notification numbers them.
+enum class CriticalKind : uint8_t {
+  WriteProtect = 0x00,
+  UnknownUnit = 0x01,
+  NotReady = 0x02,
+  UnknownCommand = 0x03,
+  DataError = 0x04,
+  BadRequest = 0x05,
+  SeekError = 0x06,
+  UnknownMedia = 0x07,
+  SectorNotFound = 0x08,
+  OutOfPaper = 0x09,
+  WriteFault = 0x0A,
+  ReadFault = 0x0B,
+  GeneralFailure = 0x0C,
+  SharingViolation = 0x0D,
+  LockViolation = 0x0E,
+};
+
+enum class DeviceClass : uint8_t { Disk, Character };
+
+// The critical-error notification: what failed and on which kind of device. The layer answers
+// every one of them itself with Fail, so the call that met it returns FailedOnCritical.
+struct CriticalError {
+  CriticalKind kind = CriticalKind::GeneralFailure;
+  DeviceClass device = DeviceClass::Disk;
+};
+
+// The extended-error query: the code of the last failing call and, when that call met a device
+// failure, the notification that went with it.
+struct ExtendedError {
+  Error code = Error::None;
+  bool critical = false;
+  CriticalError failure;
+};
+ExtendedError GetExtendedError();
+
+// Directory entry attributes.
+inline constexpr uint8_t kReadOnly = 0x01;
+inline constexpr uint8_t kHidden = 0x02;
+inline constexpr uint8_t kSystem = 0x04;
+inline constexpr uint8_t kVolumeLabel = 0x08;
+inline constexpr uint8_t kDirectory = 0x10;
+inline constexpr uint8_t kArchive = 0x20;
+
+// --- Drives and directories -------------------------------------------------------------------
+
+// The current drive's letter, 'C' (the host root) on this system.
+char GetCurrentDrive();
+
+// The disk-space query, used only to learn whether a drive exists; a lower-case letter names
+// the same drive.
+bool DriveExists(char drive);
+
+// The current directory of a drive in short names: the path below the root, without drive and
+// without a leading '\', empty for the root. Fails with PathNotFound when the working directory
+// cannot be written so, with the invalid-drive answer for a drive that does not exist.
+Error GetCurrentDirectory(char drive, std::string& directory);
+
+// --- Directory search -------------------------------------------------------------------------
+
+struct DirectorySnapshot;
+
+// The search record that find-first fills and find-next continues. The directory is read once,
+// at the first match; the record holds that snapshot and the position in it.
+struct SearchRecord {
+  std::shared_ptr<const DirectorySnapshot> directory;
+  std::size_t next = 0;
+  std::string pattern;  // the eleven-byte template of the last component
+  uint8_t attributeMask = 0;
+  // The entry found: its short name ("NAME.EXT", no dot when the extension is empty) and its
+  // attributes.
+  std::string name;
+  uint8_t attributes = 0;
+};
+
+// Starts a search for the normalised pattern (drive, directory, wildcard name). Mask 0 returns
+// plain, read-only and archive files only. Fails with PathNotFound for a missing directory or a
+// wildcard in a directory component, with NoMoreFiles when nothing matches.
+Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& record);
+
+// The next entry of the search; NoMoreFiles after the last one.
+Error FindNext(SearchRecord& record);
+
+// --- Handles ----------------------------------------------------------------------------------
+
+using Handle = int;
+enum class Access : uint8_t { Read, Write, ReadWrite };
+
+// Opens an existing file (or one of the old device names) by normalised path. FileNotFound,
+// PathNotFound, NoHandle, AccessDenied (read-only file, directory, FIFO, socket, device node),
+// SharingViolation or LockViolation, FailedOnCritical.
+Error Open(std::string_view path, Access access, Handle& handle);
+
+// Creates an empty file with plain attributes and opens it for reading and writing. Never
+// replaces anything: an existing entry is AccessDenied.
+Error Create(std::string_view path, Handle& handle);
+
+// Opens a character device of the log names: "LPT1" to "LPT3", "COM1", "COM2". A device the
+// host does not have is FailedOnCritical with UnknownUnit on a character device.
+Error OpenCharacterDevice(std::string_view name, Handle& handle);
+
+// Sets the position of the next read or write, counted in bytes from the start of the file.
+Error Seek(Handle handle, uint32_t offset);
+
+// Reads up to buffer.size() bytes at the position; fewer at the end of the file is no error.
+Error Read(Handle handle, std::span<uint8_t> buffer, std::size_t& bytesRead);
+
+// Writes at the position. Fewer bytes written than given means the disk is full. Writing zero
+// bytes cuts the file at the position.
+Error Write(Handle handle, std::span<const uint8_t> bytes, std::size_t& bytesWritten);
+
+Error Close(Handle handle);
+
+// Whether a handle with write access is open on this normalised path.
+bool IsOpenForWriting(std::string_view path);
+
+// Releases every handle still open, without reporting anything; for the program's ends.
+void CloseAll();
+
+// --- Clock ------------------------------------------------------------------------------------
+
+struct Date {
+  int year = 1980;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+};
+struct Time {
+  int hours = 0;  // 0 to 23
+  int minutes = 0;
+  int seconds = 0;
+  int hundredths = 0;
+};
+Date GetDate();
+Time GetTime();
+
+}  // namespace tarvek::dos

@@ -1,0 +1,35 @@
+#pragma once
+// The wildcard file listing: the names in one directory that match a specification, in
+// directory order, one search at a time.
+
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvek {
+
+inline constexpr int kNameListCapacity = 4000;
+// The most names a list may hold once it grows past its capacity; counts are 16-bit.
+inline constexpr int kMaxNameCount = 32767;
+
+// Slots 0 to kNameListCapacity, all empty at first; slot 0 is never used. A listing of more
+// than 3999 names grows the list.
+struct NameList {
+  std::vector<std::string> slots = std::vector<std::string>(kNameListCapacity + 1);
+};
+
+// The first name matching spec, or the empty string; (re)starts the search.
+std::string FirstMatch(std::string_view spec,
+                       std::source_location where = std::source_location::current());
+
+// The next name of the current search, or the empty string after the last; error 5 when no
+// search is active.
+std::string NextMatch(std::source_location where = std::source_location::current());
+
+// Fills slots 1 to count with the matching names and the slot after them with the empty name;
+// returns the count. More than 32767 names end the run with error 7.
+int FillNameList(NameList& list, std::string_view spec,
+                 std::source_location where = std::source_location::current());
+
+}  // namespace tarvek

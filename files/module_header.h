@@ -1,0 +1,23 @@
+#pragma once
+// The module header reader: the first 4096 bytes of a file, zero-filled where the file ends
+// earlier. One open, one seek, one read and one close per call; nothing is cached.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+namespace tarvek {
+
+inline constexpr std::size_t kHeaderLength = 4096;
+inline constexpr std::size_t kTitleLength = 20;
+
+using ModuleHeader = std::array<uint8_t, kHeaderLength>;
+
+// Reads the header of the file at path (drive, directory and name). A missing file is created
+// empty; every failure ends the run through the fatal error report.
+ModuleHeader ReadModuleHeader(std::string_view path,
+                              std::source_location where = std::source_location::current());
+
+}  // namespace tarvek

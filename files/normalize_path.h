@@ -1,0 +1,25 @@
+#pragma once
+// The rule by which a file specification as typed becomes a full, upper-case path: drive,
+// colon, separated eight-three components. The listing, the header reader and the log name
+// every file through it.
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace tarvek {
+
+inline constexpr std::size_t kMaxPathLength = 129;
+
+struct NormalizedPath {
+  std::string path;
+  bool wildcard = false;  // the last component holds '*' or '?'
+};
+
+// Normalises spec. Bad characters, bad dots, a component beginning with a blank or a result
+// over 129 characters end the run with error 64; an unknown drive or an unknown current
+// directory with error 68.
+NormalizedPath NormalizePath(std::string_view spec,
+                             std::source_location where = std::source_location::current());
+
+}  // namespace tarvek
