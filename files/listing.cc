@@ -1,0 +1,80 @@
+#include "files/listing.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "console/fatal_error.h"
+#include "files/dos.h"
+#include "files/normalize_path.h"
+
+namespace tarvek {
+namespace {
+
+constexpr std::string_view kEveryFile = "*.*";
+// Plain, read-only and archive files only: never hidden or system files, directories or labels.
+constexpr uint8_t kPlainFilesOnly = 0;
+
+// The program's one directory search: every listing shares it.
+struct SearchState {
+  dos::SearchRecord record;
+  bool active = false;
+};
+SearchState search;
+
+// The name the search found, or the empty name once it has none. A device failure met on the
+// way ends the run; every other failure only ends the search.
+std::string TakeFound(dos::Error error, const std::source_location& where) {
+  if (error == dos::Error::None) {
+    search.active = true;
+    return search.record.name;
+  }
+  search.active = false;
+  if (error == dos::Error::FailedOnCritical) {
+    FatalError(DeviceFailureNumber(dos::GetExtendedError().failure), where);
+  }
+  return {};
+}
+
+bool EndsWithSeparator(std::string_view path) {
+  return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
+void Store(std::vector<std::string>& slots, std::size_t n, std::string name) {
+  if (n < slots.size()) {
+    slots[n] = std::move(name);
+  } else {
+    slots.resize(n);
+    slots.push_back(std::move(name));
+  }
+}
+
+}  // namespace
+
+std::string FirstMatch(std::string_view spec, std::source_location where) {
+  std::string pattern = NormalizePath(spec, where).path;
+  if (EndsWithSeparator(pattern)) pattern += kEveryFile;
+  return TakeFound(dos::FindFirst(pattern, kPlainFilesOnly, search.record), where);
+}
+
+std::string NextMatch(std::source_location where) {
+  if (!search.active) FatalError(kIllegalFunctionCall, where);
+  return TakeFound(dos::FindNext(search.record), where);
+}
+
+int FillNameList(NameList& list, std::string_view spec, std::source_location where) {
+  std::vector<std::string>& slots = list.slots;
+  Store(slots, 1, FirstMatch(spec, where));
+  if (slots[1].empty()) return 0;
+  std::size_t n = 1;
+  do {
+    ++n;
+    std::string name = NextMatch(where);
+    if (!name.empty() && n > static_cast<std::size_t>(kMaxNameCount)) {
+      FatalError(kOutOfMemory, where);
+    }
+    Store(slots, n, std::move(name));
+  } while (!slots[n].empty());
+  return static_cast<int>(n - 1);
+}
+
+}  // namespace tarvek

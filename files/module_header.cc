@@ -1,0 +1,91 @@
+#include "files/module_header.h"
+
+#include <algorithm>
+
+#include "console/fatal_error.h"
+#include "files/dos.h"
+#include "files/normalize_path.h"
+
+namespace tarvek {
+namespace {
+
+using dos::Error;
+
+bool IsSharingOrLock(Error error) {
+  return error == Error::SharingViolation || error == Error::LockViolation;
+}
+
+bool IsRefusal(Error error) {
+  return error == Error::AccessDenied || IsSharingOrLock(error);
+}
+
+int DeviceFailure() {
+  return DeviceFailureNumber(dos::GetExtendedError().failure);
+}
+
+// The error number of an open (or of the create of a missing file) that could not be made.
+int OpenFailureNumber(Error error) {
+  switch (error) {
+    case Error::PathNotFound:
+      return kPathNotFound;
+    case Error::NoHandle:
+    case Error::CannotMake:
+      return kTooManyFiles;
+    case Error::FailedOnCritical:
+      return DeviceFailure();
+    default:
+      return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
+  }
+}
+
+// The error number of a failed seek, read or close.
+int TransferFailureNumber(Error error) {
+  if (error == Error::FailedOnCritical) return DeviceFailure();
+  return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
+}
+
+// Opens the file with the widest access it grants: read and write, else write only, else read
+// only; a missing file is created empty, and the create leaves it open for reading and writing.
+dos::Handle OpenModule(const std::string& path, const std::source_location& where) {
+  dos::Handle handle = 0;
+  Error error = dos::Open(path, dos::Access::ReadWrite, handle);
+  if (error == Error::FileNotFound) {
+    error = dos::Create(path, handle);
+  } else if (IsRefusal(error)) {
+    error = dos::Open(path, dos::Access::Write, handle);
+    if (IsRefusal(error)) error = dos::Open(path, dos::Access::Read, handle);
+  }
+  if (error != Error::None) FatalError(OpenFailureNumber(error), where);
+  return handle;
+}
+
+// Ends the run for a failed transfer; the module file is let go first, its own close unchecked.
+[[noreturn]] void FailTransfer(dos::Handle handle, Error error, const std::source_location& where) {
+  int number = TransferFailureNumber(error);
+  dos::Close(handle);
+  FatalError(number, where);
+}
+
+}  // namespace
+
+ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where) {
+  NormalizedPath normalized = NormalizePath(path, where);
+  if (normalized.wildcard) FatalError(kBadFileName, where);
+  if (dos::IsOpenForWriting(normalized.path)) FatalError(kFileAlreadyOpen, where);
+
+  dos::Handle handle = OpenModule(normalized.path, where);
+  // Every byte is set below: by the read, or by the zero fill after a short one.
+  ModuleHeader header;
+  Error error = dos::Seek(handle, 0);
+  if (error != Error::None) FailTransfer(handle, error, where);
+  std::size_t bytesRead = 0;
+  error = dos::Read(handle, header, bytesRead);
+  if (error != Error::None) FailTransfer(handle, error, where);
+  std::fill(header.begin() + static_cast<std::ptrdiff_t>(std::min(bytesRead, kHeaderLength)),
+            header.end(), uint8_t{0});
+  error = dos::Close(handle);
+  if (error != Error::None) FatalError(TransferFailureNumber(error), where);
+  return header;
+}
+
+}  // namespace tarvek

@@ -1,0 +1,67 @@
+#include "files/split_path.h"
+
+#include "files/dos.h"
+
+namespace tarvek {
+namespace {
+
+// '/' separates like '\': a specification typed in the host's form must give the directory
+// that the listing searches, or the comparison would open files of the same names elsewhere.
+constexpr std::string_view kComponentEnds = ":\\/";
+constexpr std::string_view kRootDirectory = "\\";
+
+// The drive's current directory, closed by a separator; the root, and a drive the platform
+// cannot report, give "\".
+std::string DefaultDirectory(std::string_view drive) {
+  std::string directory = CurrentDirectory(drive);
+  if (directory != kRootDirectory) directory += '\\';
+  return directory;
+}
+
+}  // namespace
+
+PathParts SplitPath(std::string_view spec) {
+  PathParts parts;
+  if (spec.empty()) return parts;
+
+  std::string_view directory;
+  std::string_view name = spec;
+  std::size_t last = spec.find_last_of(kComponentEnds);
+  if (last != std::string_view::npos) {
+    directory = spec.substr(0, last + 1);
+    name = spec.substr(last + 1);
+  }
+
+  std::string_view drive;
+  if (directory.size() >= 2 && directory[1] == ':') {
+    drive = directory.substr(0, 1);
+    directory.remove_prefix(2);
+  }
+
+  std::size_t dot = name.find('.');
+  if (dot != std::string_view::npos) {
+    parts.extension = name.substr(dot);
+    name = name.substr(0, dot);
+  }
+  parts.name = name;
+
+  parts.drive = drive.empty() ? std::string(1, CurrentDrive()) : std::string(drive);
+  parts.directory = directory.empty() ? DefaultDirectory(parts.drive) : std::string(directory);
+  parts.drive += ':';
+  return parts;
+}
+
+char CurrentDrive() {
+  return dos::GetCurrentDrive();
+}
+
+std::string CurrentDirectory(std::string_view driveLetter) {
+  if (driveLetter.empty()) return {};
+  char drive = driveLetter.front();
+  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+  std::string directory;
+  if (dos::GetCurrentDirectory(drive, directory) != dos::Error::None) return {};
+  return '\\' + directory;
+}
+
+}  // namespace tarvek
