@@ -1,0 +1,160 @@
+#include "run/comparison_pass.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/log_file.h"
+#include "files/module_header.h"
+#include "files/normalize_path.h"
+#include "run/end_run.h"
+
+namespace tarvek {
+namespace {
+
+constexpr int kProgressRow = 3;
+constexpr int kSourceRow = 6;
+constexpr int kTitleRow = 7;
+constexpr int kComparingRow = 9;
+constexpr int kFirstReportRow = 12;
+// In same-directory mode the findings roll down the screen and start again at the top.
+constexpr int kReportRowWrap = 22;
+constexpr int kAbortRow = kScreenRows - 1;
+constexpr int kTextColumn = 5;
+
+constexpr std::string_view kTwelveSpaces = "            ";
+constexpr std::string_view kEightSpaces = "        ";
+constexpr std::string_view kTwentySpaces = "                    ";
+
+// The key for the same-file test: the normalised path with both separators written alike.
+std::string SameFileKey(std::string_view path) {
+  std::string key = NormalizePath(path).path;
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+  }
+  return key;
+}
+
+class Pass {
+ public:
+  Pass(const RunSetup& setup) : setup_(setup) {}
+
+  void Run(NameList& sourceNames, int sourceCount, const NameList& compareNames, int compareCount) {
+    for (int i = 1; i <= sourceCount; ++i) {
+      std::string& source = sourceNames.slots[i];
+      ShowProgress(i, sourceCount);
+      source.insert(0, setup_.sourcePath);
+      sourceKey_.reset();
+      Row(kSourceRow, {"Source File:  ", source, kTwelveSpaces});
+      sourceHeader_ = ReadModuleHeader(source);
+      Row(kTitleRow, {"Track Title:  ", TitleOf(sourceHeader_), kTwelveSpaces});
+      const int first = setup_.sameDirectory ? i + 1 : 1;
+      for (int j = first; j <= compareCount; ++j) {
+        compareFullPath_.assign(setup_.comparePath);
+        compareFullPath_.append(compareNames.slots[j]);
+        Row(kComparingRow, {"Comparing..:  ", compareFullPath_, kEightSpaces, kTwelveSpaces});
+        compareHeader_ = ReadModuleHeader(compareFullPath_);
+        if (const std::optional<FindingKind> kind = Classify(source)) {
+          ShowFinding(*kind, source, compareFullPath_);
+        }
+        AbortOnKey();
+      }
+      AbortOnKey();
+    }
+  }
+
+ private:
+  static std::string_view TitleOf(const ModuleHeader& header) {
+    return {reinterpret_cast<const char*>(header.data()), kTitleLength};
+  }
+
+  // One positioned print statement: every item joined, the last one ending the line.
+  static void Row(int row, std::initializer_list<std::string_view> items) {
+    MoveCursor(row, kTextColumn);
+    const std::string_view* last = items.end() - 1;
+    for (const std::string_view* item = items.begin(); item != last; ++item) {
+      PrintItem(kScreenChannel, *item, Separator::Join);
+    }
+    PrintItem(kScreenChannel, *last, Separator::EndLine);
+  }
+
+  static void ShowProgress(int i, int sourceCount) {
+    MoveCursor(kProgressRow, kTextColumn);
+    PrintItem(kScreenChannel, "Processing matching source file number:  ", Separator::Join);
+    PrintItem(kScreenChannel, static_cast<int16_t>(i), Separator::Join);
+    PrintItem(kScreenChannel, " of ", Separator::Join);
+    PrintItem(kScreenChannel, static_cast<int16_t>(sourceCount), Separator::EndLine);
+  }
+
+  std::optional<FindingKind> Classify(const std::string& source) {
+    if (setup_.sameDirectory && source == compareFullPath_) return std::nullopt;
+    std::optional<FindingKind> kind;
+    if (std::memcmp(sourceHeader_.data(), compareHeader_.data(), kHeaderLength) == 0) {
+      kind = FindingKind::Duplicate;
+    } else if (std::memcmp(sourceHeader_.data() + kTitleLength,
+                           compareHeader_.data() + kTitleLength,
+                           kHeaderLength - kTitleLength) == 0) {
+      kind = FindingKind::PossibleDuplicate;
+    }
+    // A file is never its own duplicate, however its directory was written. The paths are
+    // only normalised for a pair that would be a finding, which keeps this off the common path.
+    if (kind && NameSameFile(source)) return std::nullopt;
+    return kind;
+  }
+
+  bool NameSameFile(const std::string& source) {
+    if (!sourceKey_) sourceKey_ = SameFileKey(source);
+    return *sourceKey_ == SameFileKey(compareFullPath_);
+  }
+
+  void ShowFinding(FindingKind kind, std::string_view source, std::string_view compare) {
+    const bool duplicate = kind == FindingKind::Duplicate;
+    bool& ownFlag = duplicate ? duplicatesHeaderShown_ : possibleHeaderShown_;
+    bool& otherFlag = duplicate ? possibleHeaderShown_ : duplicatesHeaderShown_;
+    if (setup_.sameDirectory) {
+      ++reportRow_;
+      if (reportRow_ == kReportRowWrap) reportRow_ = kFirstReportRow;
+    }
+    if (!ownFlag) {
+      Row(reportRow_, {duplicate ? "DUPLICATES:" : "POSSIBLE DUPLICATES:", kEightSpaces});
+      ownFlag = true;
+      otherFlag = false;
+    }
+    Row(reportRow_ + 1, {source, "  ", compare});
+    if (setup_.sameDirectory && !setup_.logName.empty()) {
+      LogFinding(kind, source, compare);
+      return;
+    }
+    Row(reportRow_ + 2, {"Press any key . . . "});
+    WaitForKey();
+    Row(reportRow_ + 2, {kTwentySpaces});
+  }
+
+  static void AbortOnKey() {
+    if (PollKey().empty()) return;
+    SoundBell();
+    PrintItem(kScreenChannel, "Key Press Detected ... Program Ended", Separator::EndLine);
+    MoveCursor(kAbortRow, 1);
+    EndRun();
+  }
+
+  const RunSetup& setup_;
+  int reportRow_ = kFirstReportRow;
+  bool duplicatesHeaderShown_ = false;
+  bool possibleHeaderShown_ = false;
+  ModuleHeader sourceHeader_{};
+  ModuleHeader compareHeader_{};
+  std::string compareFullPath_;
+  std::optional<std::string> sourceKey_;  // the same-file key of the current source file
+};
+
+}  // namespace
+
+void ComparisonPass(const RunSetup& setup, NameList& sourceNames, int sourceCount,
+                    const NameList& compareNames, int compareCount) {
+  Pass(setup).Run(sourceNames, sourceCount, compareNames, compareCount);
+}
+
+}  // namespace tarvek

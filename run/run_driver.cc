@@ -1,0 +1,57 @@
+#include "run/run_driver.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "files/listing.h"
+#include "run/command_tail.h"
+#include "run/comparison_pass.h"
+#include "run/end_run.h"
+#include "run/help_pages.h"
+#include "run/run_setup.h"
+
+namespace tarvek {
+namespace {
+
+// The program's name and purpose, five spaces, and the maker's notice: 77 characters.
+constexpr std::string_view kTitleLine =
+    "TARVEK v1.2 Checks for duplicate MOD files     (c) 1994 by Quillmoor Software";
+static_assert(kTitleLine.size() == 77);
+
+// The normal end leaves the cursor at column 1 of the last row of the text area.
+constexpr int kLastTextRow = kScreenRows - 1;
+
+// The end of a run whose specification matches no file, where the cursor stands.
+[[noreturn]] void EndWithNoMatch(std::string_view spec) {
+  PrintItem(kScreenChannel, "", Separator::EndLine);
+  PrintItem(kScreenChannel, "No Files match:  ", Separator::Join);
+  PrintItem(kScreenChannel, spec, Separator::EndLine);
+  PrintItem(kScreenChannel, "", Separator::EndLine);
+  EndRun();
+}
+
+}  // namespace
+
+void Run(int argc, char** argv) {
+  StartConsole();
+  NameList sourceNames;
+  NameList compareNames;
+  const std::string commandTail = ReadCommandTail(argc, argv);
+  if (WantsHelp(commandTail)) ShowHelp(kTitleLine);
+  const RunSetup setup = SetUpRun(commandTail);
+
+  const int sourceCount = FillNameList(sourceNames, setup.sourceSpec);
+  if (sourceCount == 0) EndWithNoMatch(setup.sourceSpec);
+  // The compare list gets a search of its own, also when both specifications are the same.
+  const int compareCount = FillNameList(compareNames, setup.compareSpec);
+  if (compareCount == 0) EndWithNoMatch(setup.compareSpec);
+
+  ClearScreen();
+  PrintItem(kScreenChannel, kTitleLine, Separator::EndLine);
+  ComparisonPass(setup, sourceNames, sourceCount, compareNames, compareCount);
+  MoveCursor(kLastTextRow, 1);
+  EndRun();
+}
+
+}  // namespace tarvek

@@ -1,0 +1,24 @@
+#pragma once
+// The run set-up: the command tail cut into the two specifications and the log name, the log
+// opened and headed, and the two paths with the same-directory flag that the comparison pass
+// rests on.
+
+#include <string>
+#include <string_view>
+
+namespace tarvek {
+
+struct RunSetup {
+  std::string sourceSpec;
+  std::string compareSpec;
+  std::string logName;         // empty when no log is wanted
+  std::string sourcePath;      // drive and directory of sourceSpec, as split
+  std::string comparePath;     // drive and directory of compareSpec, as split
+  bool sameDirectory = false;  // the two paths are the same text
+};
+
+// Sets up a run from a command tail that does not ask for help. When a log is named it is
+// created and headed here, before anything is listed; its failures end the program.
+RunSetup SetUpRun(std::string_view commandTail);
+
+}  // namespace tarvek
