@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "console/console.h"
 
 namespace tarvek {
 
 inline constexpr uint8_t kNormalAttribute = 0x07;
+inline constexpr int kTextAreaRows = kScreenRows - 1;  // rows 1 to R - 1 scroll; row R never
 
 struct Cell {
   uint8_t byte = ' ';
@@ -39,6 +41,8 @@ class Screen {
   // Writes one byte by the control table: 07h bell, 09h tab, 0Ah and 0Dh end of line, 0Bh home,
   // 0Ch clear, 1Ch to 1Fh cursor moves; every other byte is a glyph.
   void WriteByte(uint8_t byte);
+  // WriteByte for each byte in turn.
+  void Write(std::string_view bytes);
 
   // End of line: the next row, or the text area scrolled from row R - 1 and from row R.
   void EndOfLine();
@@ -61,6 +65,12 @@ class Screen {
   void TouchDisplay();
   void ScrollTextArea();
   void PutGlyph(uint8_t byte);
+  void MoveTo(int row, int column);
+  void TeletypeNextRow();
+  void CursorRight();
+  void CursorLeft();
+  void CursorUp();
+  void CursorDown();
 
   std::array<std::array<Cell, kScreenWidth>, kScreenRows> cells_;
   int row_ = 1;
