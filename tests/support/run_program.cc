@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -36,7 +37,16 @@ int InputFromBytes(const std::string& bytes) {
   return fd;
 }
 
-int OpenInput(const RunOptions& options) {
+// The input side of the child; terminal receives the master side of a pseudo-terminal.
+int OpenInput(const RunOptions& options, int& terminal) {
+  terminal = -1;
+  if (options.stdinTerminal) {
+    int slave = -1;
+    if (openpty(&terminal, &slave, nullptr, nullptr, nullptr) != 0) Die("openpty");
+    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    return slave;
+  }
   if (options.stdinBytes) return InputFromBytes(*options.stdinBytes);
   const char* path = options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str();
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -73,9 +83,24 @@ std::vector<char*> PointersTo(std::vector<std::string>& words) {
   _exit(127);
 }
 
-// Reads both pipes to their ends; false when the deadline passed first.
-bool Collect(int output, int errors, ProgramResult& result,
+// Types the answers whose awaited text has shown, in order.
+void Answer(const RunOptions& options, int terminal, ProgramResult& result,
+            std::size_t& searchFrom) {
+  while (terminal >= 0 && result.answersGiven < options.answers.size()) {
+    const RunOptions::Answer& answer = options.answers[result.answersGiven];
+    const std::size_t found = result.output.find(answer.awaited, searchFrom);
+    if (found == std::string::npos) return;
+    searchFrom = found + answer.awaited.size();
+    if (write(terminal, answer.keys.data(), answer.keys.size()) < 0) Die("write keys");
+    ++result.answersGiven;
+  }
+}
+
+// Reads both pipes to their ends, typing the answers on the way; false when the deadline
+// passed first.
+bool Collect(const RunOptions& options, int terminal, int output, int errors, ProgramResult& result,
              std::chrono::steady_clock::time_point deadline) {
+  std::size_t searchFrom = 0;
   pollfd fds[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
   std::string* sinks[2] = {&result.output, &result.errors};
   int open = 2;
@@ -97,6 +122,7 @@ bool Collect(int output, int errors, ProgramResult& result,
       const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[k]->append(buffer, static_cast<std::size_t>(n));
+        if (k == 0) Answer(options, terminal, result, searchFrom);
       } else if (n == 0 || errno != EINTR) {
         close(fds[k].fd);
         fds[k].fd = -1;
@@ -117,7 +143,8 @@ ProgramResult RunProgram(const RunOptions& options) {
   std::vector<std::string> environment = options.environment.value_or(std::vector<std::string>{});
   std::vector<char*> envp = PointersTo(environment);
 
-  const int input = OpenInput(options);
+  int terminal = -1;
+  const int input = OpenInput(options, terminal);
   int outputPipe[2];
   int errorPipe[2];
   if (pipe2(outputPipe, O_CLOEXEC) != 0 || pipe2(errorPipe, O_CLOEXEC) != 0) Die("pipe");
@@ -135,7 +162,7 @@ ProgramResult RunProgram(const RunOptions& options) {
   ProgramResult result;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  if (!Collect(outputPipe[0], errorPipe[0], result, deadline)) {
+  if (!Collect(options, terminal, outputPipe[0], errorPipe[0], result, deadline)) {
     result.timedOut = true;
     kill(child, SIGKILL);
   }
@@ -143,6 +170,7 @@ ProgramResult RunProgram(const RunOptions& options) {
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) Die("waitpid");
   }
+  if (terminal >= 0) close(terminal);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

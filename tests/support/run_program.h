@@ -22,6 +22,16 @@ struct RunOptions {
   // stdinPath, else /dev/null.
   std::optional<std::string> stdinBytes;
   std::string stdinPath;
+  // Standard input is a pseudo-terminal instead (the program's keyboard route, with standard
+  // output still a pipe). No key is typed on it except the answers below.
+  bool stdinTerminal = false;
+  // With stdinTerminal: each answer's keys are typed once standard output has shown its
+  // awaited text, searched after the text that the previous answer awaited.
+  struct Answer {
+    std::string awaited;
+    std::string keys;
+  };
+  std::vector<Answer> answers;
   // Replaces the whole environment ("NAME=value" each) when set; otherwise it is inherited.
   std::optional<std::vector<std::string>> environment;
   // Resource limits set in the child before it starts, e.g. {RLIMIT_FSIZE, 1024}. SIGXFSZ is
@@ -42,9 +52,11 @@ struct ProgramResult {
   int exitCode = -1;   // -1 when the child did not exit normally
   int signal = 0;      // the signal that ended it, 0 when it exited
   bool timedOut = false;
+  std::size_t answersGiven = 0;  // how many answers were typed
 };
 
 // Runs the program and waits for it to end; aborts the test program when it cannot be started.
+// The pseudo-terminal of stdinTerminal stays open until the program has ended.
 ProgramResult RunProgram(const RunOptions& options);
 
 // Shorthand: the program with these arguments in this directory, standard input /dev/null.
