@@ -1,0 +1,89 @@
+#include "run/command_tail.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvek {
+namespace {
+
+std::string TailOf(std::vector<std::string> arguments) {
+  std::vector<const char*> argv = {"tarvek"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  return ReadCommandTail(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(ReadCommandTail, JoinsUpperCasesAndTrims) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"   ", " "}, ""},
+      {{"a*.mod"}, "A*.MOD"},
+      {{"a*.mod", "b*.mod", "dups.log"}, "A*.MOD B*.MOD DUPS.LOG"},
+      // Spaces inside one (quoted) argument survive; only the ends are trimmed.
+      {{"  a*.mod  b*.mod  "}, "A*.MOD  B*.MOD"},
+      {{"a*.mod", "", "x.log"}, "A*.MOD  X.LOG"},
+      // A tab is an ordinary character, kept at the end of the last argument.
+      {{"a*.mod\t"}, "A*.MOD\t"},
+      // A carriage return ends the tail.
+      {{"a.mod", "b.mod\rc.log"}, "A.MOD B.MOD"},
+      {{"  \r a.mod"}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TailOf(c.arguments), c.tail) << c.tail;
+  }
+}
+
+TEST(ReadCommandTail, CarriesUtf8IntoCodePage850) {
+  // U+00FC (u diaeresis) is 81h, whose upper-case form is 9Ah; U+00E9 (e acute) is 82h -> 90h;
+  // U+00C4 (A diaeresis) is already upper case, 8Eh.
+  EXPECT_EQ(TailOf({"\xC3\xBC\xC3\xA9\xC3\x84.mod"}), "\x9A\x90\x8E.MOD");
+  // A character without a code page 850 form (the euro sign) and a byte that is not UTF-8 keep
+  // their bytes, which are then upper-cased like any other (82h -> 90h, 81h -> 9Ah).
+  EXPECT_EQ(TailOf({"\xE2\x82\xAC"
+                    "a"}),
+            "\xE2\x90\xAC"
+            "A");
+  EXPECT_EQ(TailOf({"\xFF"
+                    "b\x81"}),
+            "\xFF"
+            "B\x9A");
+}
+
+TEST(WantsHelp, EmptyTailOrAQuestionMarkAnywhere) {
+  EXPECT_TRUE(WantsHelp(""));
+  EXPECT_TRUE(WantsHelp("?"));
+  EXPECT_TRUE(WantsHelp("A?.MOD"));
+  EXPECT_TRUE(WantsHelp("A*.MOD B*.MOD X?.LOG"));
+  EXPECT_FALSE(WantsHelp("A*.MOD"));
+}
+
+TEST(CutCommandTail, AtTheFirstAndSecondSpace) {
+  struct Case {
+    std::string tail, source, compare, log;
+  };
+  const Case cases[] = {
+      {"A*.MOD", "A*.MOD", "A*.MOD", ""},
+      {"A*.MOD B*.MOD", "A*.MOD", "B*.MOD", ""},
+      // The compare specification keeps the second space.
+      {"A*.MOD B*.MOD DUPS.LOG", "A*.MOD", "B*.MOD ", "DUPS.LOG"},
+      {"A*.MOD B*.MOD DUPS.LOG X", "A*.MOD", "B*.MOD ", "DUPS.LOG X"},
+      {"A*.MOD  X.LOG", "A*.MOD", " ", "X.LOG"},
+      {"A*.MOD  B*.MOD", "A*.MOD", " ", "B*.MOD"},
+      {"A*.MOD B*.MOD  X.LOG", "A*.MOD", "B*.MOD ", " X.LOG"},
+      {"A\tB", "A\tB", "A\tB", ""},
+  };
+  for (const Case& c : cases) {
+    const TailParts parts = CutCommandTail(c.tail);
+    EXPECT_EQ(parts.sourceSpec, c.source) << c.tail;
+    EXPECT_EQ(parts.compareSpec, c.compare) << c.tail;
+    EXPECT_EQ(parts.logName, c.log) << c.tail;
+  }
+}
+
+}  // namespace
+}  // namespace tarvek
