@@ -21,6 +21,7 @@ enum class Error : uint16_t {
   NoHandle = 4,
   AccessDenied = 5,
   InvalidHandle = 6,
+  InvalidDrive = 15,
   NoMoreFiles = 18,
   SharingViolation = 32,
   LockViolation = 33,

@@ -1,0 +1,19 @@
+#include "files/device_names.h"
+
+#include <array>
+
+namespace tarvek::dos {
+
+DeviceName DeviceNameOf(std::string_view upperCaseName) {
+  const std::string_view namePart = upperCaseName.substr(0, upperCaseName.find('.'));
+  if (namePart == "NUL") return DeviceName::Nul;
+  if (namePart == "CON") return DeviceName::Con;
+  constexpr std::array<std::string_view, 10> kRefused = {"PRN",  "AUX",  "COM1", "COM2", "COM3",
+                                                         "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  for (const std::string_view device : kRefused) {
+    if (namePart == device) return DeviceName::Refused;
+  }
+  return DeviceName::None;
+}
+
+}  // namespace tarvek::dos

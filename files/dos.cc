@@ -1,0 +1,423 @@
+#include "files/dos.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <ctime>
+
+#include "files/code_page.h"
+#include "files/device_names.h"
+#include "files/handles.h"
+#include "files/host_errors.h"
+#include "files/host_path.h"
+#include "files/short_names.h"
+#include "files/wildcard.h"
+
+namespace tarvek::dos {
+namespace {
+
+constexpr char kHostDrive = 'C';
+constexpr uint8_t kDeviceAttribute = 0x40;
+constexpr int kStandardOutput = 1;
+constexpr long kNanosecondsPerHundredth = 10'000'000;
+
+ExtendedError& LastError() {
+  static ExtendedError lastError;
+  return lastError;
+}
+
+HandleTable& Handles() {
+  static HandleTable handles;
+  return handles;
+}
+
+Error Fail(const ExtendedError& answer) {
+  LastError() = answer;
+  return answer.code;
+}
+
+Error Fail(Error code) {
+  return Fail(PlainError(code));
+}
+
+Error Fail(int hostError, HostCall call) {
+  return Fail(FromErrno(hostError, call));
+}
+
+int OpenFlags(Access access) {
+  switch (access) {
+    case Access::Read:
+      return O_RDONLY;
+    case Access::Write:
+      return O_WRONLY;
+    case Access::ReadWrite:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+// A FIFO or a terminal swapped in under a known name must never block the program or become its
+// controlling terminal.
+constexpr int kOpenSafety = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+int OpenHost(const std::string& hostPath, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(hostPath.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A file larger than the process may write must fail the write with EFBIG, not end the program.
+void IgnoreFileSizeSignal() {
+  static const bool ignored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+// Opens a layer device for a name in the last component; false when the name is no device.
+bool OpenDeviceName(const std::string& name, std::string_view path, Access access, Handle& handle,
+                    Error& result) {
+  const DeviceName device = DeviceNameOf(name);
+  if (device == DeviceName::None) return false;
+  if (device == DeviceName::Refused) {
+    result = Fail(Error::AccessDenied);
+    return true;
+  }
+  OpenFile file;
+  file.target = device == DeviceName::Nul ? Target::Nul : Target::Console;
+  file.access = access;
+  file.path = path;
+  handle = Handles().Add(std::move(file));
+  result = Error::None;
+  return true;
+}
+
+// The host name of a file created under a code page 850 name: the same characters in UTF-8,
+// so that the created file is listed under the name it was created with.
+std::string HostNameOf(std::string_view name) {
+  std::string hostName;
+  for (const char c : name) AppendUtf8(hostName, GlyphOf(static_cast<uint8_t>(c)));
+  return hostName;
+}
+
+bool Matches(const SearchRecord& record, const DirectoryEntry& entry) {
+  ElevenBytes pattern;
+  std::copy(record.pattern.begin(), record.pattern.end(), pattern.begin());
+  if (!MatchesTemplate(pattern, entry.elevenBytes)) return false;
+  // Read-only and archive never exclude an entry; hidden, system and directory entries need
+  // their bits in the mask.
+  constexpr uint8_t kSelective = kHidden | kSystem | kDirectory;
+  return (entry.attributes & kSelective & ~record.attributeMask) == 0;
+}
+
+Error WriteAll(int fd, const OpenFile& file, std::span<const uint8_t> bytes,
+               std::size_t& bytesWritten) {
+  const bool positioned = file.target == Target::File;
+  while (bytesWritten < bytes.size()) {
+    const ssize_t written =
+        positioned ? ::pwrite(fd, bytes.data() + bytesWritten, bytes.size() - bytesWritten,
+                              static_cast<off_t>(file.position + bytesWritten))
+                   : ::write(fd, bytes.data() + bytesWritten, bytes.size() - bytesWritten);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      // A full disk, a quota or the file size limit: the old system answered with fewer bytes.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+      return Fail(errno, HostCall::Write);
+    }
+    if (written == 0) break;
+    bytesWritten += static_cast<std::size_t>(written);
+  }
+  return Error::None;
+}
+
+}  // namespace
+
+ExtendedError GetExtendedError() {
+  return LastError();
+}
+
+// --- Drives and directories -------------------------------------------------------------------
+
+char GetCurrentDrive() {
+  return kHostDrive;
+}
+
+bool DriveExists(char drive) {
+  return UpperCaseByte(static_cast<uint8_t>(drive)) == static_cast<uint8_t>(kHostDrive);
+}
+
+Error GetCurrentDirectory(char drive, std::string& directory) {
+  directory.clear();
+  if (!DriveExists(drive)) return Fail(Error::InvalidDrive);
+  std::array<char, PATH_MAX> buffer{};
+  // A removed working directory, or one outside the root, has no name.
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr || buffer[0] != '/') {
+    return Fail(Error::PathNotFound);
+  }
+  // The listing and every relative name ask for this; the host answer changes rarely.
+  static std::string lastHostPath;
+  static std::string lastShortPath;
+  if (lastHostPath != buffer.data()) {
+    std::string shortPath;
+    if (!ShortPathOf(buffer.data(), shortPath)) return Fail(Error::PathNotFound);
+    lastHostPath = buffer.data();
+    lastShortPath = std::move(shortPath);
+  }
+  directory = lastShortPath;
+  return Error::None;
+}
+
+// --- Directory search -------------------------------------------------------------------------
+
+Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& record) {
+  record = SearchRecord{};
+  HostLocation location;
+  if (const ExtendedError answer = Locate(pattern, Freshness::ReadNow, location);
+      answer.code != Error::None) {
+    return Fail(answer);
+  }
+  const ElevenBytes pattern11 = MakeTemplate(location.lastComponent);
+  // A device name is found in every directory, with the device attribute.
+  if (!HasWildcard(location.lastComponent) &&
+      DeviceNameOf(location.lastComponent) != DeviceName::None) {
+    const std::string_view name = location.lastComponent;
+    record.name = name.substr(0, name.find('.'));
+    record.attributes = kDeviceAttribute;
+    return Error::None;
+  }
+  // A search for the volume label alone: this system has none.
+  if ((attributeMask & ~(kReadOnly | kArchive)) == kVolumeLabel) return Fail(Error::NoMoreFiles);
+  record.directory = location.directory;
+  record.pattern.assign(pattern11.begin(), pattern11.end());
+  record.attributeMask = attributeMask;
+  return FindNext(record);
+}
+
+Error FindNext(SearchRecord& record) {
+  if (record.directory == nullptr) return Fail(Error::NoMoreFiles);
+  const std::vector<DirectoryEntry>& entries = record.directory->entries;
+  while (record.next < entries.size()) {
+    const DirectoryEntry& entry = entries[record.next++];
+    if (Matches(record, entry)) {
+      record.name = entry.shortName;
+      record.attributes = entry.attributes;
+      return Error::None;
+    }
+  }
+  record.name.clear();
+  record.attributes = 0;
+  return Fail(Error::NoMoreFiles);
+}
+
+// --- Handles ----------------------------------------------------------------------------------
+
+Error Open(std::string_view path, Access access, Handle& handle) {
+  HostLocation location;
+  if (const ExtendedError answer = Locate(path, Freshness::Cached, location);
+      answer.code != Error::None) {
+    return Fail(answer);
+  }
+  const std::string& name = location.lastComponent;
+  if (name.empty() || HasWildcard(name)) return Fail(Error::FileNotFound);
+  if (Error result; OpenDeviceName(name, path, access, handle, result)) return result;
+
+  OpenFile file;
+  file.access = access;
+  file.path = path;
+  for (;;) {
+    const DirectoryEntry* entry = FindLastComponent(location);
+    if (entry == nullptr) return Fail(Error::FileNotFound);
+    // The kind comes from the directory reading: nothing but a regular file is ever opened.
+    if (entry->kind != EntryKind::Regular) return Fail(Error::AccessDenied);
+    const std::string hostPath = JoinHostPath(location.directoryPath, entry->hostName);
+    file.fd = OpenHost(hostPath, OpenFlags(access) | kOpenSafety);
+    if (file.fd < 0 && errno == EROFS) {
+      // A read-only file system is a write-protected disk: the open works, a write fails.
+      file.writeProtected = true;
+      file.fd = OpenHost(hostPath, O_RDONLY | kOpenSafety);
+    }
+    if (file.fd >= 0) break;
+    // The cached entry may be gone while the directory holds the name under another host name.
+    const int openError = errno;
+    if (openError == ENOENT && !location.fresh && Reread(location).code == Error::None) continue;
+    return Fail(openError, HostCall::Open);
+  }
+  handle = Handles().Add(std::move(file));
+  return Error::None;
+}
+
+Error Create(std::string_view path, Handle& handle) {
+  HostLocation location;
+  if (const ExtendedError answer = Locate(path, Freshness::Cached, location);
+      answer.code != Error::None) {
+    return Fail(answer);
+  }
+  const std::string& name = location.lastComponent;
+  if (Error result; OpenDeviceName(name, path, Access::ReadWrite, handle, result)) return result;
+  if (!IsValidShortName(name)) return Fail(Error::AccessDenied);
+  // Whatever already answers to the name stays as it is.
+  if (FindLastComponent(location) != nullptr) return Fail(Error::AccessDenied);
+
+  std::string hostName = HostNameOf(name);
+  OpenFile file;
+  file.access = Access::ReadWrite;
+  file.path = path;
+  file.fd = OpenHost(JoinHostPath(location.directoryPath, hostName),
+                     O_RDWR | O_CREAT | O_EXCL | kOpenSafety, 0666);
+  if (file.fd < 0) return Fail(errno, HostCall::Create);
+  AddCreatedFile(location, std::move(hostName), name);
+  handle = Handles().Add(std::move(file));
+  return Error::None;
+}
+
+Error OpenCharacterDevice(std::string_view name, Handle& handle) {
+  struct DevicePath {
+    std::string_view name;
+    const char* hostPath;
+  };
+  constexpr std::array<DevicePath, 5> kDevices = {{{"LPT1", "/dev/lp0"},
+                                                   {"LPT2", "/dev/lp1"},
+                                                   {"LPT3", "/dev/lp2"},
+                                                   {"COM1", "/dev/ttyS0"},
+                                                   {"COM2", "/dev/ttyS1"}}};
+  const std::string upper = UpperCase(name);
+  for (const DevicePath& device : kDevices) {
+    if (upper != device.name) continue;
+    // Opened without waiting for the line, then switched to writes that wait as a printer does.
+    const int fd = OpenHost(device.hostPath, O_WRONLY | kOpenSafety);
+    if (fd < 0) return Fail(errno, HostCall::CharacterDevice);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    OpenFile file;
+    file.target = Target::CharacterDevice;
+    file.fd = fd;
+    file.access = Access::Write;
+    file.path = upper;
+    handle = Handles().Add(std::move(file));
+    return Error::None;
+  }
+  return Fail(Error::FileNotFound);
+}
+
+Error Seek(Handle handle, uint32_t offset) {
+  OpenFile* file = Handles().Find(handle);
+  if (file == nullptr) return Fail(Error::InvalidHandle);
+  file->position = offset;
+  return Error::None;
+}
+
+Error Read(Handle handle, std::span<uint8_t> buffer, std::size_t& bytesRead) {
+  bytesRead = 0;
+  OpenFile* file = Handles().Find(handle);
+  if (file == nullptr) return Fail(Error::InvalidHandle);
+  if (file->access == Access::Write) return Fail(Error::AccessDenied);
+  if (file->target == Target::Nul || file->target == Target::Console) return Error::None;
+  ssize_t got = -1;
+  do {
+    got = file->target == Target::File
+              ? ::pread(file->fd, buffer.data(), buffer.size(), static_cast<off_t>(file->position))
+              : ::read(file->fd, buffer.data(), buffer.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return Fail(errno, HostCall::Read);
+  bytesRead = static_cast<std::size_t>(got);
+  file->position += bytesRead;
+  return Error::None;
+}
+
+Error Write(Handle handle, std::span<const uint8_t> bytes, std::size_t& bytesWritten) {
+  bytesWritten = 0;
+  OpenFile* file = Handles().Find(handle);
+  if (file == nullptr) return Fail(Error::InvalidHandle);
+  if (file->access == Access::Read) return Fail(Error::AccessDenied);
+  switch (file->target) {
+    case Target::Nul:
+      bytesWritten = bytes.size();
+      return Error::None;
+    case Target::Console:
+      return WriteAll(kStandardOutput, *file, bytes, bytesWritten);
+    case Target::CharacterDevice:
+      return WriteAll(file->fd, *file, bytes, bytesWritten);
+    case Target::File:
+      break;
+  }
+  if (file->writeProtected) {
+    ExtendedError answer = FromErrno(EROFS, HostCall::Write);
+    return Fail(answer);
+  }
+  IgnoreFileSizeSignal();
+  if (bytes.empty()) {
+    // Writing nothing cuts (or extends) the file at the position.
+    int result = 0;
+    do {
+      result = ::ftruncate(file->fd, static_cast<off_t>(file->position));
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? Error::None : Fail(errno, HostCall::Cut);
+  }
+  const Error result = WriteAll(file->fd, *file, bytes, bytesWritten);
+  file->position += bytesWritten;
+  return result;
+}
+
+Error Close(Handle handle) {
+  std::optional<OpenFile> file = Handles().Remove(handle);
+  if (!file.has_value()) return Fail(Error::InvalidHandle);
+  // Linux releases the descriptor even when close reports an error; EINTR loses nothing.
+  if (file->fd >= 0 && ::close(file->fd) != 0 && errno != EINTR) {
+    return Fail(errno, HostCall::Write);
+  }
+  return Error::None;
+}
+
+bool IsOpenForWriting(std::string_view path) {
+  for (const std::optional<OpenFile>& file : Handles().Slots()) {
+    if (file.has_value() && file->access != Access::Read && file->path == path) return true;
+  }
+  return false;
+}
+
+void CloseAll() {
+  for (const std::optional<OpenFile>& file : Handles().Slots()) {
+    if (file.has_value() && file->fd >= 0) ::close(file->fd);
+  }
+  Handles().Clear();
+}
+
+// --- Clock ------------------------------------------------------------------------------------
+
+namespace {
+
+struct LocalNow {
+  std::tm fields{};
+  long nanoseconds = 0;
+};
+
+LocalNow Now() {
+  LocalNow now;
+  timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  ::localtime_r(&clock.tv_sec, &now.fields);
+  now.nanoseconds = clock.tv_nsec;
+  return now;
+}
+
+}  // namespace
+
+Date GetDate() {
+  const LocalNow now = Now();
+  return Date{now.fields.tm_year + 1900, now.fields.tm_mon + 1, now.fields.tm_mday};
+}
+
+Time GetTime() {
+  const LocalNow now = Now();
+  return Time{now.fields.tm_hour, now.fields.tm_min, now.fields.tm_sec,
+              static_cast<int>(now.nanoseconds / kNanosecondsPerHundredth)};
+}
+
+}  // namespace tarvek::dos

@@ -1,0 +1,34 @@
+#include "files/handles.h"
+
+namespace tarvek::dos {
+namespace {
+
+// The old system kept handles 0 to 4 for its standard devices; files start after them.
+constexpr Handle kFirstFileHandle = 5;
+
+}  // namespace
+
+Handle HandleTable::Add(OpenFile file) {
+  std::size_t slot = 0;
+  while (slot < slots_.size() && slots_[slot].has_value()) ++slot;
+  if (slot == slots_.size()) slots_.emplace_back();
+  slots_[slot] = std::move(file);
+  return static_cast<Handle>(slot) + kFirstFileHandle;
+}
+
+OpenFile* HandleTable::Find(Handle handle) {
+  if (handle < kFirstFileHandle) return nullptr;
+  const auto slot = static_cast<std::size_t>(handle - kFirstFileHandle);
+  if (slot >= slots_.size() || !slots_[slot].has_value()) return nullptr;
+  return &*slots_[slot];
+}
+
+std::optional<OpenFile> HandleTable::Remove(Handle handle) {
+  OpenFile* file = Find(handle);
+  if (file == nullptr) return std::nullopt;
+  std::optional<OpenFile> removed = std::move(*file);
+  slots_[static_cast<std::size_t>(handle - kFirstFileHandle)].reset();
+  return removed;
+}
+
+}  // namespace tarvek::dos

@@ -1,0 +1,47 @@
+#pragma once
+// The layer's handle table: what each handle it gave out stands for on the host.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/dos.h"
+
+namespace tarvek::dos {
+
+// What a handle reads from and writes to.
+enum class Target : uint8_t {
+  File,             // a host file, read and written at the position
+  Nul,              // takes every write, reads as empty
+  Console,          // reads as empty, writes go to standard output
+  CharacterDevice,  // a host character device, read and written in sequence
+};
+
+struct OpenFile {
+  Target target = Target::File;
+  int fd = -1;
+  Access access = Access::Read;
+  std::string path;  // the normalised path it was opened by
+  uint64_t position = 0;
+  // Opened for writing on a read-only file system: the host fd only reads, and the first write
+  // or cut is the write-protection failure.
+  bool writeProtected = false;
+};
+
+class HandleTable {
+ public:
+  // Gives the file the lowest free handle number.
+  Handle Add(OpenFile file);
+  // The open file of a handle, or null for a handle that is not open.
+  OpenFile* Find(Handle handle);
+  // Takes a handle out of the table; nullopt when it was not open.
+  std::optional<OpenFile> Remove(Handle handle);
+  const std::vector<std::optional<OpenFile>>& Slots() const { return slots_; }
+  void Clear() { slots_.clear(); }
+
+ private:
+  std::vector<std::optional<OpenFile>> slots_;
+};
+
+}  // namespace tarvek::dos

@@ -1,0 +1,162 @@
+#include "files/host_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "files/dos.h"
+#include "files/short_names.h"
+
+namespace tarvek::dos {
+namespace {
+
+bool IsDotEntry(std::string_view name) {
+  return name == "." || name == "..";
+}
+
+void BuildIndexes(DirectorySnapshot& snapshot) {
+  snapshot.byShortName.clear();
+  snapshot.byShape.clear();
+  for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
+    const DirectoryEntry& entry = snapshot.entries[i];
+    if (IsDotEntry(entry.hostName)) continue;
+    snapshot.byShortName.emplace(entry.shortName, i);
+  }
+  // Shapes come second: a short name always wins, and the first entry in directory order wins
+  // a shape that two long names share.
+  for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
+    const DirectoryEntry& entry = snapshot.entries[i];
+    if (IsDotEntry(entry.hostName)) continue;
+    std::string shape = NormalizedShape(entry.hostName);
+    if (!shape.empty() && shape != entry.shortName) snapshot.byShape.emplace(std::move(shape), i);
+  }
+}
+
+// The kind and attributes of one entry, from the entry the name leads to. A name that leads
+// nowhere (a dangling link) is a system entry like any other non-file.
+void Classify(int directoryFd, DirectoryEntry& entry) {
+  struct stat info {};
+  if (::fstatat(directoryFd, entry.hostName.c_str(), &info, 0) != 0) {
+    entry.kind = EntryKind::Other;
+  } else if (S_ISREG(info.st_mode)) {
+    entry.kind = EntryKind::Regular;
+  } else if (S_ISDIR(info.st_mode)) {
+    entry.kind = EntryKind::Directory;
+  } else {
+    entry.kind = EntryKind::Other;
+  }
+  entry.attributes = 0;
+  if (entry.hostName.front() == '.') entry.attributes |= kHidden;
+  switch (entry.kind) {
+    case EntryKind::Directory:
+      entry.attributes |= kDirectory;
+      break;
+    case EntryKind::Other:
+      entry.attributes |= kSystem;
+      break;
+    case EntryKind::Regular:
+      // Whether this user may write it, as the kernel would decide (a read-only mount counts).
+      if (::faccessat(directoryFd, entry.hostName.c_str(), W_OK, AT_EACCESS) != 0) {
+        entry.attributes |= kReadOnly;
+      }
+      break;
+  }
+}
+
+DirectoryEntry DotEntry(std::string name) {
+  DirectoryEntry entry;
+  entry.hostName = name;
+  entry.shortName = name;
+  entry.elevenBytes = ElevenByteName(name);
+  entry.attributes = kDirectory;
+  entry.kind = EntryKind::Directory;
+  return entry;
+}
+
+}  // namespace
+
+const DirectoryEntry* DirectorySnapshot::Find(const std::string& upperName) const {
+  if (auto found = byShortName.find(upperName); found != byShortName.end()) {
+    return &entries[found->second];
+  }
+  if (auto found = byShape.find(upperName); found != byShape.end()) {
+    return &entries[found->second];
+  }
+  return nullptr;
+}
+
+const DirectoryEntry* DirectorySnapshot::FindHostName(std::string_view hostName) const {
+  const auto first = std::find_if(entries.begin(), entries.end(),
+                                  [](const DirectoryEntry& e) { return !IsDotEntry(e.hostName); });
+  const auto found = std::lower_bound(
+      first, entries.end(), hostName,
+      [](const DirectoryEntry& e, std::string_view name) { return e.hostName < name; });
+  return found != entries.end() && found->hostName == hostName ? &*found : nullptr;
+}
+
+int ReadDirectory(const std::string& hostPath, std::shared_ptr<const DirectorySnapshot>& result) {
+  const int directoryFd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd < 0) return errno;
+  DIR* directory = ::fdopendir(directoryFd);
+  if (directory == nullptr) {
+    const int error = errno;
+    ::close(directoryFd);
+    return error;
+  }
+  std::vector<std::string> hostNames;
+  errno = 0;
+  while (const dirent* item = ::readdir(directory)) {
+    if (!IsDotEntry(item->d_name)) hostNames.emplace_back(item->d_name);
+  }
+  const int readError = errno;
+  if (readError != 0) {
+    ::closedir(directory);
+    return readError;
+  }
+  // Byte order, the same on every machine (std::string compares as unsigned bytes).
+  std::sort(hostNames.begin(), hostNames.end());
+  const std::vector<std::string> shortNames = MakeShortNames(hostNames);
+
+  auto snapshot = std::make_shared<DirectorySnapshot>();
+  if (hostPath != "/") {
+    snapshot->entries.push_back(DotEntry("."));
+    snapshot->entries.push_back(DotEntry(".."));
+  }
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    DirectoryEntry entry;
+    entry.hostName = std::move(hostNames[i]);
+    entry.shortName = shortNames[i];
+    entry.elevenBytes = ElevenByteName(entry.shortName);
+    Classify(directoryFd, entry);
+    snapshot->entries.push_back(std::move(entry));
+  }
+  ::closedir(directory);
+  BuildIndexes(*snapshot);
+  result = std::move(snapshot);
+  return 0;
+}
+
+std::shared_ptr<const DirectorySnapshot> WithCreatedFile(const DirectorySnapshot& snapshot,
+                                                         std::string hostName,
+                                                         std::string shortName) {
+  auto copy = std::make_shared<DirectorySnapshot>();
+  copy->entries = snapshot.entries;
+  DirectoryEntry entry;
+  entry.hostName = std::move(hostName);
+  entry.shortName = std::move(shortName);
+  entry.elevenBytes = ElevenByteName(entry.shortName);
+  entry.kind = EntryKind::Regular;
+  const auto place =
+      std::find_if(copy->entries.begin(), copy->entries.end(), [&entry](const DirectoryEntry& e) {
+        return !IsDotEntry(e.hostName) && entry.hostName < e.hostName;
+      });
+  copy->entries.insert(place, std::move(entry));
+  BuildIndexes(*copy);
+  return copy;
+}
+
+}  // namespace tarvek::dos

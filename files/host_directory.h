@@ -1,0 +1,53 @@
+#pragma once
+// One host directory as the old system sees it: its entries in directory order (host names
+// sorted by bytes) with their short names, eleven-byte names, attributes and kinds, and the
+// indexes by which a program path component finds its entry.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "files/wildcard.h"
+
+namespace tarvek::dos {
+
+// What the host holds under a name, following symbolic links: only regular files can be opened.
+enum class EntryKind : uint8_t { Regular, Directory, Other };
+
+struct DirectoryEntry {
+  std::string hostName;
+  std::string shortName;
+  ElevenBytes elevenBytes{};
+  uint8_t attributes = 0;
+  EntryKind kind = EntryKind::Other;
+};
+
+// An immutable reading of one directory; a search keeps the one it started on.
+struct DirectorySnapshot {
+  // "." and ".." first in a directory below the root, then every host entry in directory order.
+  std::vector<DirectoryEntry> entries;
+  std::unordered_map<std::string, std::size_t> byShortName;
+  std::unordered_map<std::string, std::size_t> byShape;
+
+  // The entry an upper-case program name component names: by short name first, then by the
+  // eight-three shape of a long host name. Null when neither matches.
+  const DirectoryEntry* Find(const std::string& upperName) const;
+
+  // The entry with exactly this host name, or null.
+  const DirectoryEntry* FindHostName(std::string_view hostName) const;
+};
+
+// Reads a host directory (for example "/" or "/home/ann"): lists it, stats every entry (never
+// opening one) and names it. Returns 0 or the host errno of the failure.
+int ReadDirectory(const std::string& hostPath, std::shared_ptr<const DirectorySnapshot>& result);
+
+// A copy of a snapshot with a newly created regular file added in its place in directory order;
+// the file keeps the short name it was created with.
+std::shared_ptr<const DirectorySnapshot> WithCreatedFile(const DirectorySnapshot& snapshot,
+                                                         std::string hostName,
+                                                         std::string shortName);
+
+}  // namespace tarvek::dos

@@ -1,0 +1,160 @@
+#include "files/short_names.h"
+
+#include <unordered_set>
+
+#include "files/code_page.h"
+#include "files/device_names.h"
+
+namespace tarvek::dos {
+namespace {
+
+constexpr std::size_t kAliasBasisLength = 6;
+constexpr std::size_t kMaxNamePart = 8;
+constexpr std::size_t kMaxExtension = 3;
+
+struct AliasParts {
+  std::string basis;
+  std::string extension;
+};
+
+// Appends the alias form of one character: blanks and dots are dropped, a character that may
+// not stand in a short name becomes '_'.
+void AppendAliasCharacter(std::string& out, char c) {
+  if (c == ' ' || c == '.') return;
+  out += IsShortNameCharacter(static_cast<uint8_t>(c)) ? c : '_';
+}
+
+std::string AliasText(std::string_view text, std::size_t limit) {
+  std::string out;
+  for (const char c : text) {
+    if (out.size() == limit) break;
+    AppendAliasCharacter(out, c);
+  }
+  return out;
+}
+
+// Splits an upper-case carried name into the basis and extension of its alias. Trailing dots do
+// not count; the extension follows the last dot, unless only dots and blanks stand before it
+// (".hidden"), when the whole name is the basis.
+AliasParts SplitForAlias(std::string_view name) {
+  while (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  const std::size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string_view::npos &&
+                            name.substr(0, dot).find_first_not_of(". ") != std::string_view::npos;
+  AliasParts parts;
+  parts.basis = AliasText(hasExtension ? name.substr(0, dot) : name, kAliasBasisLength);
+  if (hasExtension) parts.extension = AliasText(name.substr(dot + 1), kMaxExtension);
+  // A name of nothing but blanks and dots still needs a basis.
+  if (parts.basis.empty()) parts.basis = "_";
+  return parts;
+}
+
+std::string AliasWithTail(const AliasParts& parts, unsigned number) {
+  const std::string tail = "~" + std::to_string(number);
+  std::string alias = parts.basis.substr(0, kMaxNamePart - tail.size()) + tail;
+  if (!parts.extension.empty()) alias += "." + parts.extension;
+  return alias;
+}
+
+}  // namespace
+
+bool IsShortNameCharacter(uint8_t byte) {
+  if (byte >= 0x80) return true;
+  if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) return true;
+  constexpr std::string_view kMarks = "!#$%&'()-@^_`{}~";
+  return kMarks.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+bool IsValidShortName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view namePart = name.substr(0, dot);
+  if (namePart.empty() || namePart.size() > kMaxNamePart) return false;
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = name.substr(dot + 1);
+    if (extension.empty() || extension.size() > kMaxExtension) return false;
+    for (const char c : extension) {
+      if (!IsShortNameCharacter(static_cast<uint8_t>(c))) return false;
+    }
+  }
+  for (const char c : namePart) {
+    if (!IsShortNameCharacter(static_cast<uint8_t>(c))) return false;
+  }
+  return true;
+}
+
+std::string CarryHostName(std::string_view hostName) {
+  std::string carried;
+  carried.reserve(hostName.size());
+  while (!hostName.empty()) {
+    char32_t character = 0;
+    bool valid = false;
+    const std::size_t length = DecodeUtf8(hostName, character, valid);
+    const int byte = valid ? Cp850FromUnicode(character) : -1;
+    // 00h is never part of a host name; a control character has a code page form but no place
+    // in a short name either way.
+    carried += byte > 0 ? static_cast<char>(byte) : kInvalidCharacter;
+    hostName.remove_prefix(length);
+  }
+  return carried;
+}
+
+std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostNames) {
+  std::vector<std::string> shortNames(hostNames.size());
+  std::unordered_set<std::string> taken;
+  // First every name that already is a short name keeps it, the first in directory order
+  // winning a case collision, so that an alias never takes a name another entry holds as its own.
+  std::vector<std::string> upperNames(hostNames.size());
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    upperNames[i] = UpperCase(CarryHostName(hostNames[i]));
+    const std::string& upper = upperNames[i];
+    if (IsValidShortName(upper) && DeviceNameOf(upper) == DeviceName::None &&
+        taken.insert(upper).second) {
+      shortNames[i] = upper;
+    }
+  }
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (!shortNames[i].empty()) continue;
+    const AliasParts parts = SplitForAlias(upperNames[i]);
+    for (unsigned number = 1;; ++number) {
+      std::string alias = AliasWithTail(parts, number);
+      if (taken.insert(alias).second) {
+        shortNames[i] = std::move(alias);
+        break;
+      }
+    }
+  }
+  return shortNames;
+}
+
+std::string NormalizedShape(std::string_view hostName) {
+  const std::string upper = UpperCase(CarryHostName(hostName));
+  if (upper.empty() || upper.front() == ' ' || upper.front() == '.') return {};
+  constexpr std::string_view kRefused = "\"+,:;<=>[]|\\/";
+  std::string shape;
+  std::size_t nameLength = 0;
+  std::size_t extensionLength = 0;
+  bool inExtension = false;
+  for (const char c : upper) {
+    if (static_cast<uint8_t>(c) < 0x20 || kRefused.find(c) != std::string_view::npos) return {};
+    if (c == '.') {
+      if (inExtension) return {};  // a second dot, or a dot after the inserted one
+      inExtension = true;
+      shape += '.';
+      continue;
+    }
+    if (!inExtension && nameLength == kMaxNamePart) {
+      inExtension = true;
+      shape += '.';
+    }
+    if (!inExtension) {
+      shape += c;
+      ++nameLength;
+    } else if (extensionLength < kMaxExtension) {
+      shape += c;
+      ++extensionLength;
+    }
+  }
+  return shape;
+}
+
+}  // namespace tarvek::dos

@@ -1,0 +1,37 @@
+#pragma once
+// Short names: the one upper-case eight-three name that every entry of a host directory gets,
+// unique in its directory, and the other eight-three shape by which a long host name is reached.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvek::dos {
+
+// Whether a code page 850 byte may stand in a short name: 'A' to 'Z', '0' to '9', the marks
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~ and 80h to FFh.
+bool IsShortNameCharacter(uint8_t byte);
+
+// Whether an upper-case name is a valid short name: 1 to 8 valid characters, optionally a dot
+// and 1 to 3 more.
+bool IsValidShortName(std::string_view name);
+
+// A host name (UTF-8) carried into code page 850 character by character. A character that has
+// no code page 850 form, and a byte that is not valid UTF-8, become kInvalidCharacter (00h, which
+// no host name holds).
+inline constexpr char kInvalidCharacter = '\0';
+std::string CarryHostName(std::string_view hostName);
+
+// The short names of one directory's host names, given in directory order (sorted by bytes); the
+// result is in the same order. A name that upper-cases to a valid short name that is not a device
+// name keeps that form unless an earlier entry keeps it already; every other entry gets an alias
+// BASIS~N.EXT with the lowest N still free.
+std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostNames);
+
+// The eight-three shape that path normalisation gives a host name typed in full: upper case, a
+// dot inserted before a ninth name character, the extension cut to three. Empty when
+// normalisation would refuse the name.
+std::string NormalizedShape(std::string_view hostName);
+
+}  // namespace tarvek::dos
