@@ -10,15 +10,19 @@ namespace tarvek {
 enum class FindingKind { Duplicate, PossibleDuplicate };
 
 // Creates or replaces the log (or opens the device it names) and writes its header line and an
-// empty line. Every failure ends the run through the fatal error report.
+// empty line. An existing file that holds a music module is never replaced: error 58. Every
+// failure ends the run through the fatal error report.
 void OpenLog(std::string_view logName,
              std::source_location where = std::source_location::current());
 
-// One finding line: the kind's label, the source path, the zone gap, the compare path.
-void LogFinding(FindingKind kind, std::string_view sourcePath, std::string_view comparePath);
+// One finding line: the kind's label, the source path, the zone gap, the compare path. A block
+// that cannot be written out is a fatal error, reported at `where`.
+void LogFinding(FindingKind kind, std::string_view sourcePath, std::string_view comparePath,
+                std::source_location where = std::source_location::current());
 
 // Writes out what the buffer holds (cutting the old contents first when still pending) and
-// releases the file; nothing when no log is open. Failures are fatal errors.
-void CloseLog();
+// releases the file; nothing when no log is open. Failures are fatal errors, and the log is
+// released before they are reported.
+void CloseLog(std::source_location where = std::source_location::current());
 
 }  // namespace tarvek

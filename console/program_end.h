@@ -4,9 +4,16 @@
 
 namespace tarvek {
 
-// Closes every open file, hands the console back (cursor shown at the print position, the
-// terminal's settings restored) and exits with exitCode. A failure while the log is closed is
-// reported through the fatal error report. Never returns.
+// Closes every open file: the log first, its last lines written out, then every handle the
+// file-system layer still holds. A failure while the log is closed is a fatal error.
+void CloseEveryFile();
+
+// Hands the console back (cursor shown at the print position, the terminal's settings
+// restored, the output stream written out) and exits with exitCode. Closes nothing. Never
+// returns.
+[[noreturn]] void LeaveProgram(int exitCode);
+
+// The end of every run: CloseEveryFile, then LeaveProgram. Never returns.
 [[noreturn]] void EndProgram(int exitCode);
 
 }  // namespace tarvek

@@ -1,0 +1,159 @@
+#include "console/fatal_error.h"
+
+#include <chrono>
+#include <thread>
+
+#include "console/console.h"
+#include "console/program_end.h"
+
+namespace tarvek {
+namespace {
+
+struct ErrorEntry {
+  int number;
+  std::string_view text;
+};
+
+constexpr ErrorEntry kErrorTable[] = {
+    {kIllegalFunctionCall, "Illegal function call"},
+    {kOutOfMemory, "Out of memory"},
+    {kOutOfStringSpace, "Out of string space"},
+    {kDeviceTimeout, "Device timeout"},
+    {kDeviceFault, "Device fault"},
+    {kOutOfPaper, "Out of paper"},
+    {kBadFileNameOrNumber, "Bad file name or number"},
+    {kBadFileMode, "Bad file mode"},
+    {kFileAlreadyOpen, "File already open"},
+    {kDeviceIoError, "Device I/O error"},
+    {kFileAlreadyExists, "File already exists"},
+    {kDiskFull, "Disk full"},
+    {kBadFileName, "Bad file name"},
+    {kTooManyFiles, "Too many files"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kPermissionDenied, "Permission denied"},
+    {kDiskNotReady, "Disk not ready"},
+    {kDiskMediaError, "Disk-media error"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+    {kFeatureRemoved, "Feature removed"},
+};
+
+constexpr std::string_view kUnprintableError = "Unprintable error";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kModuleName = "TARVEK12";
+constexpr std::string_view kExitPrompt = "Press any key to return to system";
+constexpr int kFatalExitCode = 255;
+// Long enough that a key still held from the run is taken by the flush, not by the prompt.
+constexpr std::chrono::milliseconds kPromptPause{300};
+
+constexpr uint32_t kFnvOffsetBasis = 2166136261u;
+constexpr uint32_t kFnvPrime = 16777619u;
+
+// How far the fatal path has come; a fatal error met on the way is handled by the stage.
+enum class FatalStage { None, Reporting, Closing, Prompting };
+
+FatalStage stage = FatalStage::None;
+ErrorPlace reportPlace;
+
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void AppendHex4(std::string& text, uint16_t value) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
+}
+
+void ExitPrompt() {
+  WriteDirect(std::string(kLineEnd) + std::string(kExitPrompt));
+  std::this_thread::sleep_for(kPromptPause);
+  FlushKeyboard();
+  WaitForKey();
+  FlushKeyboard();
+  WriteDirect(kLineEnd);
+}
+
+}  // namespace
+
+std::string_view ErrorText(int number) {
+  for (const ErrorEntry& entry : kErrorTable) {
+    if (entry.number == number) return entry.text;
+  }
+  return kUnprintableError;
+}
+
+ErrorPlace PlaceOf(const std::source_location& where) {
+  // FNV-1a over the file's base name, folded to 16 bits: the same number on every build
+  // machine, whatever directory the sources were compiled in.
+  uint32_t hash = kFnvOffsetBasis;
+  for (const char c : BaseName(where.file_name())) {
+    hash = (hash ^ static_cast<uint8_t>(c)) * kFnvPrime;
+  }
+  return ErrorPlace{static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
+                    static_cast<uint16_t>(where.line())};
+}
+
+std::string ReportLine(int number, ErrorPlace place) {
+  std::string line(kLineEnd);
+  line += ErrorText(number);
+  line += " in ";
+  line += "module ";
+  line += kModuleName;
+  line += " at address ";
+  AppendHex4(line, place.block);
+  line += ':';
+  AppendHex4(line, place.offset);
+  line += kLineEnd;
+  return line;
+}
+
+void FatalError(int number, std::source_location where) {
+  switch (stage) {
+    case FatalStage::None:
+      break;
+    case FatalStage::Closing:
+      // A file that could not be closed: its failure is reported at the place of the first
+      // report, and the program ends without closing anything more than the layer's handles.
+      stage = FatalStage::Prompting;
+      WriteDirect(ReportLine(number, reportPlace));
+      dos::CloseAll();
+      LeaveProgram(kFatalExitCode);
+    case FatalStage::Reporting:
+    case FatalStage::Prompting:
+      LeaveProgram(kFatalExitCode);
+  }
+  stage = FatalStage::Reporting;
+  reportPlace = PlaceOf(where);
+  WriteDirect(ReportLine(number, reportPlace));
+  stage = FatalStage::Closing;
+  CloseEveryFile();
+  stage = FatalStage::Prompting;
+  if (AtConsole()) ExitPrompt();
+  LeaveProgram(kFatalExitCode);
+}
+
+int DeviceFailureNumber(const dos::CriticalError& failure) {
+  using dos::CriticalKind;
+  const bool disk = failure.device == dos::DeviceClass::Disk;
+  switch (failure.kind) {
+    case CriticalKind::SharingViolation:
+    case CriticalKind::LockViolation:
+    case CriticalKind::WriteProtect:
+      return kPermissionDenied;
+    case CriticalKind::UnknownUnit:
+      return kDeviceUnavailable;
+    case CriticalKind::OutOfPaper:
+      return kOutOfPaper;
+    case CriticalKind::WriteFault:
+      return kDeviceFault;
+    case CriticalKind::NotReady:
+      return disk ? kDiskNotReady : kDeviceTimeout;
+    case CriticalKind::UnknownMedia:
+      return disk ? kDiskMediaError : kDeviceIoError;
+    default:
+      return kDeviceIoError;
+  }
+}
+
+}  // namespace tarvek

@@ -1,0 +1,321 @@
+#include "console/log_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "console/console.h"
+#include "console/fatal_error.h"
+#include "console/file_channels.h"
+#include "console/file_target.h"
+#include "console/log_time.h"
+#include "files/dos.h"
+#include "files/normalize_path.h"
+
+namespace tarvek {
+namespace {
+
+using dos::Error;
+
+constexpr std::size_t kLogBlockSize = 512;
+constexpr std::string_view kHeaderLabel = "TARVEK Log File ..... ";
+constexpr std::string_view kDuplicateLabel = "Duplicates....: ";
+constexpr std::string_view kPossibleDuplicateLabel = "Possible Dupes: ";
+
+// --- Device names -------------------------------------------------------------------------------
+
+// A log name of at least five characters whose fifth is a colon names a device by its first
+// four; what follows the colon is ignored.
+constexpr std::size_t kDeviceNameLength = 4;
+constexpr char kDeviceColon = ':';
+
+enum class DeviceOutcome { Screen, Port, BadMode, Removed };
+
+struct LogDeviceName {
+  std::string_view name;
+  DeviceOutcome outcome;
+};
+
+constexpr LogDeviceName kLogDevices[] = {
+    {"SCRN", DeviceOutcome::Screen},  {"CONS", DeviceOutcome::Screen},
+    {"LPT1", DeviceOutcome::Port},    {"LPT2", DeviceOutcome::Port},
+    {"LPT3", DeviceOutcome::Port},    {"COM1", DeviceOutcome::Port},
+    {"COM2", DeviceOutcome::Port},    {"KYBD", DeviceOutcome::BadMode},
+    {"PIPE", DeviceOutcome::Removed},
+};
+
+const LogDeviceName* DeviceNamed(std::string_view logName) {
+  if (logName.size() <= kDeviceNameLength || logName[kDeviceNameLength] != kDeviceColon) {
+    return nullptr;
+  }
+  const std::string_view name = logName.substr(0, kDeviceNameLength);
+  for (const LogDeviceName& device : kLogDevices) {
+    if (device.name == name) return &device;
+  }
+  return nullptr;
+}
+
+// --- Module signatures
+// ----------------------------------------------------------------------------
+
+// Bytes 1081 to 1084 of a music module hold its format's signature.
+constexpr uint32_t kSignatureOffset = 1080;
+constexpr std::size_t kSignatureLength = 4;
+constexpr std::string_view kModuleSignatures[] = {"M.K.", "M!K!", "M&K!", "FLT4",
+                                                  "FLT8", "4CHN", "6CHN", "8CHN"};
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsModuleSignature(std::string_view signature) {
+  if (std::find(std::begin(kModuleSignatures), std::end(kModuleSignatures), signature) !=
+      std::end(kModuleSignatures)) {
+    return true;
+  }
+  // "nnCH": a module of ten or more channels.
+  return IsDigit(signature[0]) && IsDigit(signature[1]) && signature.substr(2) == "CH";
+}
+
+// --- Error numbers
+// --------------------------------------------------------------------------------
+
+bool IsSharingOrLock(Error error) {
+  return error == Error::SharingViolation || error == Error::LockViolation;
+}
+
+int DeviceFailure() {
+  return DeviceFailureNumber(dos::GetExtendedError().failure);
+}
+
+// The error number of an open or a create that could not be made.
+int OpenFailureNumber(Error error) {
+  switch (error) {
+    case Error::PathNotFound:
+      return kPathNotFound;
+    case Error::NoHandle:
+    case Error::CannotMake:
+      return kTooManyFiles;
+    case Error::FailedOnCritical:
+      return DeviceFailure();
+    default:
+      return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
+  }
+}
+
+// The error number of a refused seek, read, write, cut or close.
+int TransferFailureNumber(Error error) {
+  if (error == Error::FailedOnCritical) return DeviceFailure();
+  return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
+}
+
+// --- The writer
+// -----------------------------------------------------------------------------------
+
+// The log's bytes on their way out: held in a 512-byte buffer and written as whole blocks, the
+// old contents of the file cut away just before the first write.
+class LogWriter final : public ByteSink {
+ public:
+  void Start(dos::Handle handle, bool device) {
+    handle_ = handle;
+    device_ = device;
+    cutPending_ = !device;
+    count_ = 0;
+  }
+
+  void Put(std::string_view bytes) override {
+    for (const char byte : bytes) {
+      if (count_ == kLogBlockSize) WriteOut();
+      buffer_[count_++] = static_cast<uint8_t>(byte);
+    }
+  }
+
+  // Writes what the buffer holds, cutting first when the cut is still pending.
+  void WriteOut() {
+    if (cutPending_) {
+      std::size_t written = 0;
+      const Error error = dos::Write(handle_, {}, written);
+      if (error != Error::None) Fail(TransferFailureNumber(error));
+      cutPending_ = false;
+    }
+    if (count_ == 0) return;
+    std::size_t written = 0;
+    const Error error = dos::Write(handle_, std::span(buffer_.data(), count_), written);
+    if (error != Error::None) Fail(TransferFailureNumber(error));
+    // A device that takes fewer bytes failed; a disk that takes fewer is full.
+    if (written < count_) Fail(device_ ? kDeviceIoError : kDiskFull);
+    count_ = 0;
+  }
+
+  // Writes out the rest and closes the file.
+  void Finish() {
+    WriteOut();
+    const Error error = dos::Close(handle_);
+    if (error != Error::None) Fail(TransferFailureNumber(error), false);
+  }
+
+  bool device() const { return device_; }
+
+ private:
+  // The log is let go before the report, so that the report's own closing of every file does
+  // not meet the same failure again.
+  [[noreturn]] void Fail(int number, bool stillOpen = true);
+
+  dos::Handle handle_ = 0;
+  bool device_ = false;
+  bool cutPending_ = false;
+  std::array<uint8_t, kLogBlockSize> buffer_{};
+  std::size_t count_ = 0;
+};
+
+// Where LogChannel goes while the log is open: through the writer to a file or a port, or
+// through the screen's own rules.
+struct LogState {
+  bool open = false;
+  bool screen = false;
+  LogWriter writer;
+  std::optional<FilePrintTarget> target;
+  // The place that a failure while writing out is reported at: the caller of the log operation
+  // under way.
+  std::source_location where;
+};
+
+LogState logState;
+
+void ReleaseLog() {
+  UnregisterFileChannel(kLogChannel);
+  logState.target.reset();
+  logState.open = false;
+}
+
+void LogWriter::Fail(int number, bool stillOpen) {
+  if (stillOpen) dos::Close(handle_);
+  ReleaseLog();
+  FatalError(number, logState.where);
+}
+
+// A device is written out at the end of every print statement; a file only by whole blocks.
+void EndStatement() {
+  if (!logState.screen && logState.writer.device()) logState.writer.WriteOut();
+}
+
+void StartLog(dos::Handle handle, bool device) {
+  logState.writer.Start(handle, device);
+  logState.target.emplace(logState.writer);
+  RegisterFileChannel(kLogChannel, FileMode::Output, &*logState.target);
+  logState.screen = false;
+  logState.open = true;
+}
+
+void StartScreenLog() {
+  RegisterFileChannel(kLogChannel, FileMode::Output, &ScreenTarget());
+  logState.screen = true;
+  logState.open = true;
+}
+
+// Opens a printer or serial port; a host without it ends the run with the failure's number.
+void OpenPort(std::string_view name, const std::source_location& where) {
+  dos::Handle handle = 0;
+  const Error error = dos::OpenCharacterDevice(name, handle);
+  if (error != Error::None) FatalError(OpenFailureNumber(error), where);
+  StartLog(handle, true);
+}
+
+void OpenDevice(const LogDeviceName& device, const std::source_location& where) {
+  switch (device.outcome) {
+    case DeviceOutcome::Screen:
+      StartScreenLog();
+      return;
+    case DeviceOutcome::Port:
+      OpenPort(device.name, where);
+      return;
+    case DeviceOutcome::BadMode:
+      FatalError(kBadFileMode, where);
+    case DeviceOutcome::Removed:
+      FatalError(kFeatureRemoved, where);
+  }
+}
+
+// Whether an existing file holds a music module, read through a handle of its own that is
+// closed again before anything is opened for writing. A file that cannot be opened for reading
+// is left to the opening for writing, which tells why.
+bool HoldsModule(const std::string& path, const std::source_location& where) {
+  dos::Handle handle = 0;
+  if (dos::Open(path, dos::Access::Read, handle) != Error::None) return false;
+  std::array<uint8_t, kSignatureLength> signature{};
+  std::size_t bytesRead = 0;
+  Error error = dos::Seek(handle, kSignatureOffset);
+  if (error == Error::None) error = dos::Read(handle, signature, bytesRead);
+  dos::Close(handle);
+  if (error != Error::None) FatalError(TransferFailureNumber(error), where);
+  return bytesRead == kSignatureLength &&
+         IsModuleSignature(
+             std::string_view(reinterpret_cast<const char*>(signature.data()), kSignatureLength));
+}
+
+// Opens the existing file for writing, its contents left until the first write; a missing file
+// is created with plain attributes, closed and opened again the same way.
+dos::Handle OpenForWriting(const std::string& path, const std::source_location& where) {
+  dos::Handle handle = 0;
+  Error error = dos::Open(path, dos::Access::Write, handle);
+  if (error == Error::FileNotFound) {
+    error = dos::Create(path, handle);
+    if (error == Error::None) error = dos::Close(handle);
+    if (error == Error::None) error = dos::Open(path, dos::Access::Write, handle);
+  }
+  if (error != Error::None) FatalError(OpenFailureNumber(error), where);
+  return handle;
+}
+
+void OpenFile(std::string_view logName, const std::source_location& where) {
+  const NormalizedPath normalized = NormalizePath(logName, where);
+  if (normalized.wildcard) FatalError(kBadFileName, where);
+  if (dos::IsOpenForWriting(normalized.path)) FatalError(kFileAlreadyOpen, where);
+  if (HoldsModule(normalized.path, where)) FatalError(kFileAlreadyExists, where);
+  StartLog(OpenForWriting(normalized.path, where), false);
+}
+
+void WriteHeader(const std::source_location& where) {
+  PrintItem(kLogChannel, kHeaderLabel, Separator::Join, where);
+  PrintItem(kLogChannel, DateText(dos::GetDate()), Separator::Join, where);
+  PrintItem(kLogChannel, " ", Separator::Join, where);
+  PrintItem(kLogChannel, TimeText(dos::GetTime()), Separator::EndLine, where);
+  EndStatement();
+  PrintItem(kLogChannel, "", Separator::EndLine, where);
+  EndStatement();
+}
+
+}  // namespace
+
+void OpenLog(std::string_view logName, std::source_location where) {
+  logState.where = where;
+  if (const LogDeviceName* device = DeviceNamed(logName)) {
+    OpenDevice(*device, where);
+  } else {
+    OpenFile(logName, where);
+  }
+  WriteHeader(where);
+}
+
+void LogFinding(FindingKind kind, std::string_view sourcePath, std::string_view comparePath,
+                std::source_location where) {
+  logState.where = where;
+  const std::string_view label =
+      kind == FindingKind::Duplicate ? kDuplicateLabel : kPossibleDuplicateLabel;
+  PrintItem(kLogChannel, label, Separator::Join, where);
+  PrintItem(kLogChannel, sourcePath, Separator::NextZone, where);
+  PrintItem(kLogChannel, comparePath, Separator::EndLine, where);
+  EndStatement();
+}
+
+void CloseLog(std::source_location where) {
+  if (!logState.open) return;
+  logState.where = where;
+  if (!logState.screen) logState.writer.Finish();
+  ReleaseLog();
+}
+
+}  // namespace tarvek

@@ -1,0 +1,31 @@
+#include "console/program_end.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/log_file.h"
+#include "files/dos.h"
+
+namespace tarvek {
+
+void CloseEveryFile() {
+  CloseLog();
+  dos::CloseAll();
+}
+
+void LeaveProgram(int exitCode) {
+  ReleaseConsole();
+  // Nothing of the program writes through stdio, but a library might have; _exit then skips
+  // the destructors of objects that the end may have interrupted.
+  std::fflush(nullptr);
+  _exit(exitCode);
+}
+
+void EndProgram(int exitCode) {
+  CloseEveryFile();
+  LeaveProgram(exitCode);
+}
+
+}  // namespace tarvek
