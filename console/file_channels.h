@@ -16,6 +16,11 @@ enum class FileMode { Output, Input, Binary };
 void RegisterFileChannel(Channel number, FileMode mode, PrintTarget* target);
 void UnregisterFileChannel(Channel number);
 
+// The target of a print statement on file channel `number`: error 52 when no file is open on
+// it (0 and numbers above 255 included), error 54 when its file is not open for output.
+PrintTarget& FileChannelTarget(Channel number,
+                               std::source_location where = std::source_location::current());
+
 // The screen as a print target, on whichever route the console took.
 PrintTarget& ScreenTarget();
 

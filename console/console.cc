@@ -1,0 +1,252 @@
+#include "console/console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "console/fatal_error.h"
+#include "console/file_channels.h"
+#include "console/keyboard.h"
+#include "console/output_stream.h"
+#include "console/print_rules.h"
+#include "console/program_end.h"
+#include "console/screen.h"
+#include "console/screen_target.h"
+#include "console/signals.h"
+#include "console/terminal.h"
+
+namespace tarvek {
+namespace {
+
+constexpr int kNormalExitCode = 0;
+constexpr int kSignalExitBase = 128;
+const std::string kBreakKey(2, '\0');  // the empty keyboard entry that Ctrl+Break leaves
+
+// The screen on the display route: the print rules of the model, drawn by the terminal.
+class DisplayPrintTarget : public ScreenPrintTarget {
+ public:
+  DisplayPrintTarget(Screen& screen, Terminal& terminal)
+      : ScreenPrintTarget(screen), terminal_(terminal) {}
+  void Write(std::string_view bytes) override { terminal_.Write(bytes); }
+  void EndLine() override { terminal_.EndLine(); }
+
+ private:
+  Terminal& terminal_;
+};
+
+// Everything the console holds. Until StartConsole both routes are the stream route, so
+// that tests and an early fatal error work without a started console.
+struct ConsoleState {
+  Screen screen;
+  bool started = false;
+  bool released = false;
+  std::unique_ptr<Terminal> terminal;  // set on the display route
+  std::unique_ptr<DisplayPrintTarget> display;
+  std::unique_ptr<Keyboard> keyboard;  // set on the keyboard route
+  StreamPrintTarget stream{StandardOutputStream()};
+};
+
+ConsoleState& State() {
+  static ConsoleState state;
+  return state;
+}
+
+// The one screen target handed out, whichever route is taken, so that a pointer to it stays
+// good from before StartConsole to the end.
+class RoutedScreenTarget : public PrintTarget {
+ public:
+  bool IsScreen() const override { return true; }
+  int Column() const override { return Current().Column(); }
+  int Width() const override { return Current().Width(); }
+  bool Unbounded() const override { return Current().Unbounded(); }
+  void Write(std::string_view bytes) override { Current().Write(bytes); }
+  void EndLine() override { Current().EndLine(); }
+
+ private:
+  static PrintTarget& Current() {
+    ConsoleState& state = State();
+    if (state.display) return *state.display;
+    return state.stream;
+  }
+};
+
+// SIGTERM and SIGHUP end the program here, at an operation that can notice them; a resize
+// redraws.
+void NoticeSignals() {
+  if (const int signal = PendingEndSignal(); signal != 0) {
+    ClearEndSignal();
+    EndProgram(kSignalExitBase + signal);
+  }
+  if (TakeResize() && State().terminal) State().terminal->Redraw();
+}
+
+// Everything printed so far reaches standard output: before a wait or a read of standard
+// input, before direct output.
+void WriteOut() {
+  ConsoleState& state = State();
+  if (state.terminal) {
+    state.terminal->Render();
+  } else {
+    StandardOutputStream().Flush();
+  }
+}
+
+// One byte of redirected standard input, read as blocking as the input is. The watched
+// signals stay blocked from the look at their flags to the wait, which unblocks them
+// atomically, so a SIGTERM during the wait is never lost.
+std::string ReadStreamKey() {
+  for (;;) {
+    NoticeSignals();
+    if (TakeBreakRequest()) return kBreakKey;
+    const sigset_t watched = WatchedSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &watched, &before);
+    if (AnySignalFlag()) {
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      continue;
+    }
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ppoll(&input, 1, nullptr, &before);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
+    char byte = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return std::string(1, byte);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // The end of the input (or an input that cannot be read) is the normal end.
+    EndProgram(kNormalExitCode);
+  }
+}
+
+}  // namespace
+
+PrintTarget& ScreenTarget() {
+  static RoutedScreenTarget target;
+  return target;
+}
+
+void StartConsole() {
+  ConsoleState& state = State();
+  if (state.started) return;
+  state.started = true;
+  const char* term = std::getenv("TERM");
+  const bool displayRoute =
+      isatty(STDOUT_FILENO) && !(term != nullptr && std::string_view(term) == "dumb");
+  const bool keyboardRoute = isatty(STDIN_FILENO);
+  SaveTerminalSettings();
+  InstallSignalHandlers(RestoreTerminalSettings);
+  if (displayRoute) {
+    // The cursor is taken to stand on the bottom row, so printing before the first clear
+    // follows the rules of line output below the shell's prompt.
+    state.screen.Start(kScreenRows, 1);
+    state.terminal = std::make_unique<Terminal>(state.screen);
+    state.display = std::make_unique<DisplayPrintTarget>(state.screen, *state.terminal);
+  }
+  if (keyboardRoute) {
+    state.keyboard = std::make_unique<Keyboard>();
+    state.keyboard->Start();
+  }
+}
+
+void ReleaseConsole() {
+  ConsoleState& state = State();
+  if (state.released) return;
+  if (state.terminal) state.terminal->Release();
+  StandardOutputStream().Flush();
+  if (state.started) {
+    RestoreTerminalSettings();
+    state.released = true;
+  }
+}
+
+void ClearScreen() {
+  ConsoleState& state = State();
+  if (state.terminal) {
+    NoticeSignals();
+    state.terminal->Clear();
+  } else {
+    // The stream shows nothing of a clear; the model is still blanked.
+    state.screen.Clear();
+  }
+}
+
+void MoveCursor(int row, int column, std::source_location where) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenWidth) {
+    FatalError(kIllegalFunctionCall, where);
+  }
+  ConsoleState& state = State();
+  state.screen.SetPosition(row, column);
+  if (state.terminal) {
+    NoticeSignals();
+    state.terminal->PositionMoved();
+  }
+}
+
+void PrintItem(Channel channel, std::string_view text, Separator separator,
+               std::source_location where) {
+  if (channel == kScreenChannel) {
+    if (State().terminal) NoticeSignals();
+    PrintText(ScreenTarget(), text, separator);
+    return;
+  }
+  PrintText(FileChannelTarget(channel, where), text, separator);
+}
+
+void PrintItem(Channel channel, int16_t number, Separator separator, std::source_location where) {
+  PrintItem(channel, NumberText(number), separator, where);
+}
+
+std::string PollKey() {
+  ConsoleState& state = State();
+  NoticeSignals();
+  if (TakeBreakRequest()) return kBreakKey;
+  if (state.keyboard) {
+    if (state.terminal) state.terminal->Tick();
+    return state.keyboard->Poll();
+  }
+  WriteOut();
+  return ReadStreamKey();
+}
+
+void WaitForKey() {
+  ConsoleState& state = State();
+  WriteOut();
+  for (;;) {
+    if (!PollKey().empty()) return;
+    // Only the keyboard route comes back empty; the stream route blocks in its read.
+    state.keyboard->Wait();
+  }
+}
+
+void SoundBell() {
+  WriteDirect("\a");
+}
+
+void WriteDirect(std::string_view bytes) {
+  ConsoleState& state = State();
+  if (state.terminal) {
+    state.terminal->WriteDirect(bytes);
+    return;
+  }
+  OutputStream& stream = StandardOutputStream();
+  stream.WriteRaw(bytes);
+  stream.Flush();
+}
+
+bool AtConsole() {
+  const ConsoleState& state = State();
+  return state.terminal != nullptr && state.keyboard != nullptr;
+}
+
+void FlushKeyboard() {
+  ConsoleState& state = State();
+  TakeBreakRequest();
+  if (state.keyboard) state.keyboard->Flush();
+}
+
+}  // namespace tarvek

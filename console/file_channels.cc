@@ -1,0 +1,46 @@
+#include "console/file_channels.h"
+
+#include <array>
+
+#include "console/fatal_error.h"
+
+namespace tarvek {
+namespace {
+
+constexpr Channel kLastFileChannel = 255;
+
+struct FileChannel {
+  FileMode mode = FileMode::Output;
+  PrintTarget* target = nullptr;  // null while no file is open on the channel
+};
+
+std::array<FileChannel, kLastFileChannel + 1>& Channels() {
+  static std::array<FileChannel, kLastFileChannel + 1> channels;
+  return channels;
+}
+
+bool IsFileChannelNumber(Channel number) {
+  return number >= 1 && number <= kLastFileChannel;
+}
+
+}  // namespace
+
+void RegisterFileChannel(Channel number, FileMode mode, PrintTarget* target) {
+  if (!IsFileChannelNumber(number)) return;
+  Channels()[number] = FileChannel{mode, target};
+}
+
+void UnregisterFileChannel(Channel number) {
+  if (!IsFileChannelNumber(number)) return;
+  Channels()[number] = FileChannel{};
+}
+
+PrintTarget& FileChannelTarget(Channel number, std::source_location where) {
+  if (!IsFileChannelNumber(number)) FatalError(kBadFileNameOrNumber, where);
+  const FileChannel& channel = Channels()[number];
+  if (channel.target == nullptr) FatalError(kBadFileNameOrNumber, where);
+  if (channel.mode != FileMode::Output) FatalError(kBadFileMode, where);
+  return *channel.target;
+}
+
+}  // namespace tarvek

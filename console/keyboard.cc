@@ -1,0 +1,121 @@
+#include "console/keyboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string_view>
+
+#include "console/program_end.h"
+#include "console/signals.h"
+
+namespace tarvek {
+namespace {
+
+constexpr int64_t kNanosecondsPerMillisecond = 1000000;
+// How long an Esc waits for the rest of a sequence before it counts as the Esc key.
+constexpr int64_t kEscapeWait = 25 * kNanosecondsPerMillisecond;
+constexpr std::size_t kReadChunk = 256;
+constexpr int kHangupExitCode = 128 + SIGHUP;
+
+int64_t CoarseNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 * kNanosecondsPerMillisecond + now.tv_nsec;
+}
+
+// A terminal that went away cannot give a key any more: the program ends as on SIGHUP.
+[[noreturn]] void EndOnHangup() {
+  EndProgram(kHangupExitCode);
+}
+
+}  // namespace
+
+void Keyboard::Start() {
+  termios raw;
+  if (tcgetattr(STDIN_FILENO, &raw) == 0) {
+    raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
+    // No flow control, and CR stays CR so that Enter is 0Dh.
+    raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  signalled_ = flags != -1 && fcntl(STDIN_FILENO, F_SETOWN, getpid()) == 0 &&
+               fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) == 0;
+  // Keys typed before the signal was armed raised no SIGIO.
+  MarkInputArrived();
+}
+
+void Keyboard::ReadArrivedInput() {
+  char chunk[kReadChunk];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n > 0) {
+      decoder_.Feed(std::string_view(chunk, static_cast<std::size_t>(n)), keys_);
+      if (decoder_.Pending()) escapeDue_ = CoarseNow() + kEscapeWait;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) EndOnHangup();
+    return;  // VMIN 0, VTIME 0: nothing more waiting
+  }
+}
+
+std::string Keyboard::Poll() {
+  if (keys_.empty()) {
+    if (TakeInputArrived() || !signalled_) ReadArrivedInput();
+    if (keys_.empty() && decoder_.Pending() && CoarseNow() >= escapeDue_) {
+      decoder_.Timeout(keys_);
+    }
+    if (keys_.empty()) return {};
+  }
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void Keyboard::Wait() {
+  if (!keys_.empty()) return;
+  // The watched signals stay blocked from the look at their flags to the wait, which unblocks
+  // them atomically, so none is lost in between.
+  const sigset_t watched = WatchedSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &watched, &before);
+  if (!AnySignalFlag()) {
+    timespec timeout{};
+    timespec* limit = nullptr;
+    if (decoder_.Pending()) {
+      const int64_t left = escapeDue_ - CoarseNow();
+      if (left > 0) {
+        timeout.tv_sec = left / (1000 * kNanosecondsPerMillisecond);
+        timeout.tv_nsec = left % (1000 * kNanosecondsPerMillisecond);
+      }
+      limit = &timeout;
+    }
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ppoll(&input, 1, limit, &before);
+    if (ready > 0) {
+      if ((input.revents & POLLIN) == 0) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        EndOnHangup();
+      }
+      MarkInputArrived();
+    }
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void Keyboard::Flush() {
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  decoder_ = KeyDecoder();
+  keys_.clear();
+  TakeInputArrived();
+}
+
+}  // namespace tarvek

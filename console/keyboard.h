@@ -1,0 +1,40 @@
+#pragma once
+// The keyboard route: standard input as a terminal in raw mode, its bytes decoded into the
+// platform's keys. A key test reads nothing while no input has arrived: SIGIO tells when it
+// does.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "console/key_decoder.h"
+
+namespace tarvek {
+
+class Keyboard {
+ public:
+  // Puts the terminal in raw mode (no echo, no line editing, no signal keys, no flow control,
+  // reads that never block) and asks for SIGIO on input. The settings to restore were saved
+  // by SaveTerminalSettings.
+  void Start();
+
+  // The oldest key, or the empty text when none is waiting. Costs no system call unless input
+  // arrived since the last read; an Esc alone becomes a key once kEscapeWait has passed.
+  std::string Poll();
+
+  // Sleeps until input may be waiting, a watched signal arrived or a lone Esc is due.
+  void Wait();
+
+  // Drops every key typed and not yet taken.
+  void Flush();
+
+ private:
+  void ReadArrivedInput();
+
+  KeyDecoder decoder_;
+  std::deque<std::string> keys_;
+  bool signalled_ = false;  // SIGIO is armed; otherwise every poll reads
+  int64_t escapeDue_ = 0;   // when a pending Esc stands alone (coarse monotonic ns)
+};
+
+}  // namespace tarvek

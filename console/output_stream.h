@@ -1,0 +1,55 @@
+#pragma once
+// Standard output as a byte stream (the stream route): the screen's text as bytes with CR LF
+// line ends, buffered and written out in order, and the stream column that the print rules
+// count from.
+
+#include <string>
+#include <string_view>
+
+#include "console/print_rules.h"
+
+namespace tarvek {
+
+// The buffered byte stream on standard output. A write that fails (a closed pipe, a full disk)
+// drops what it could not write; the program goes on as it would with a lost console.
+class OutputStream {
+ public:
+  // Screen text: CR and LF each become the pair CR LF; the stream column follows every byte.
+  void Write(std::string_view bytes);
+  // Bytes as given (direct console output, the bell); the column still follows them.
+  void WriteRaw(std::string_view bytes);
+  // Hands everything buffered to standard output.
+  void Flush();
+
+  // 1-based: 1 after 0Ah to 0Dh, the next of 9, 17, 25, ... after 09h, +1 for any other byte.
+  // It may pass 80, and it wraps as an 8-bit count.
+  int column() const { return column_; }
+
+ private:
+  void Advance(unsigned char byte);
+
+  std::string buffer_;
+  int column_ = 1;
+};
+
+// The one output stream of the program.
+OutputStream& StandardOutputStream();
+
+// The screen as a print target on the stream route: the fit rule counts from the stream column,
+// which may stand past the line width, and a line ends with CR LF.
+class StreamPrintTarget : public PrintTarget {
+ public:
+  explicit StreamPrintTarget(OutputStream& stream) : stream_(stream) {}
+
+  bool IsScreen() const override { return true; }
+  int Column() const override { return stream_.column() - 1; }
+  int Width() const override;
+  bool Unbounded() const override { return true; }
+  void Write(std::string_view bytes) override { stream_.Write(bytes); }
+  void EndLine() override { stream_.Write("\r"); }
+
+ private:
+  OutputStream& stream_;
+};
+
+}  // namespace tarvek

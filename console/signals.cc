@@ -1,0 +1,96 @@
+#include "console/signals.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace tarvek {
+namespace {
+
+volatile sig_atomic_t breakRequested = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t inputArrived = 0;
+volatile sig_atomic_t endSignal = 0;
+void (*restoreOnCrash)() = nullptr;
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void OnBreak(int) {
+  breakRequested = 1;
+}
+void OnResize(int) {
+  resized = 1;
+}
+void OnInput(int) {
+  inputArrived = 1;
+}
+void OnEnd(int signal) {
+  endSignal = signal;
+}
+
+// The handler was installed with SA_RESETHAND: the raised signal stays blocked until the
+// handler returns and then ends the program with the default action.
+void OnCrash(int signal) {
+  if (restoreOnCrash != nullptr) restoreOnCrash();
+  raise(signal);
+}
+
+void Install(int signal, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;  // never SA_RESTART
+  sigaction(signal, &action, nullptr);
+}
+
+bool Take(volatile sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
+  return true;
+}
+
+}  // namespace
+
+void InstallSignalHandlers(void (*crashRestore)()) {
+  restoreOnCrash = crashRestore;
+  Install(SIGINT, OnBreak, 0);
+  Install(SIGWINCH, OnResize, 0);
+  Install(SIGIO, OnInput, 0);
+  Install(SIGTERM, OnEnd, 0);
+  Install(SIGHUP, OnEnd, 0);
+  Install(SIGPIPE, SIG_IGN, 0);
+  for (int signal : kCrashSignals) Install(signal, OnCrash, SA_RESETHAND);
+}
+
+bool TakeBreakRequest() {
+  return Take(breakRequested);
+}
+bool TakeResize() {
+  return Take(resized);
+}
+bool TakeInputArrived() {
+  return Take(inputArrived);
+}
+void MarkInputArrived() {
+  inputArrived = 1;
+}
+
+int PendingEndSignal() {
+  return endSignal;
+}
+void ClearEndSignal() {
+  endSignal = 0;
+}
+
+bool AnySignalFlag() {
+  return breakRequested != 0 || resized != 0 || inputArrived != 0 || endSignal != 0;
+}
+
+sigset_t WatchedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGINT, SIGWINCH, SIGIO, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace tarvek

@@ -1,0 +1,320 @@
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include "files/code_page.h"
+
+namespace tarvek {
+namespace {
+
+constexpr int64_t kNanosecondsPerMillisecond = 1000000;
+constexpr int64_t kFrameInterval = 20 * kNanosecondsPerMillisecond;
+
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kFormFeed = 0x0C;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+constexpr std::string_view kClearTerminal = "\x1b[0m\x1b[H\x1b[2J";  // SGR 0, CUP home, ED 2
+constexpr std::string_view kHideCursor = "\x1b[?25l";                // DECTCEM off
+constexpr std::string_view kShowCursor = "\x1b[?25h";                // DECTCEM on
+
+// The settings found at start. Plain data, so that the crash handler can use them.
+struct SavedSettings {
+  bool inputSaved = false;
+  bool outputSaved = false;
+  bool flagsSaved = false;
+  termios input{};
+  termios output{};
+  int inputFlags = 0;
+};
+SavedSettings saved;
+volatile sig_atomic_t cursorHidden = 0;
+
+// The UTF-8 form of every byte's glyph, made once.
+struct GlyphTable {
+  std::array<std::string, 256> utf8;
+  GlyphTable() {
+    for (int byte = 0; byte < 256; ++byte)
+      AppendUtf8(utf8[byte], GlyphOf(static_cast<uint8_t>(byte)));
+  }
+};
+const std::string& Utf8Glyph(uint8_t byte) {
+  static const GlyphTable table;
+  return table.utf8[byte];
+}
+
+int64_t CoarseNow() {
+  // The coarse clock is read through the vDSO without a system call; its few milliseconds of
+  // resolution are plenty for a 20 ms frame gate.
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 * kNanosecondsPerMillisecond + now.tv_nsec;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // a terminal that takes no more output loses the rest
+    }
+  }
+}
+
+// The PC colour order (blue first) against the ECMA-48 order (red first).
+constexpr int kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint8_t kForegroundMask = 0x07;
+constexpr uint8_t kBrightBit = 0x08;
+constexpr int kBackgroundShift = 4;
+
+}  // namespace
+
+void SaveTerminalSettings() {
+  saved.inputSaved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved.input) == 0;
+  saved.outputSaved = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &saved.output) == 0;
+  saved.inputFlags = fcntl(STDIN_FILENO, F_GETFL);
+  saved.flagsSaved = saved.inputFlags != -1;
+}
+
+void RestoreTerminalSettings() {
+  if (cursorHidden != 0) {
+    cursorHidden = 0;
+    (void)!::write(STDOUT_FILENO, kShowCursor.data(), kShowCursor.size());
+  }
+  if (saved.outputSaved) tcsetattr(STDOUT_FILENO, TCSANOW, &saved.output);
+  if (saved.inputSaved) tcsetattr(STDIN_FILENO, TCSANOW, &saved.input);
+  if (saved.flagsSaved) fcntl(STDIN_FILENO, F_SETFL, saved.inputFlags);
+}
+
+Terminal::Terminal(Screen& screen) : screen_(screen) {
+  ReadSize();
+  screen_.SetBellHandler([this] { Bell(); });
+}
+
+void Terminal::ReadSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  }
+}
+
+void Terminal::Write(std::string_view bytes) {
+  if (framing_) {
+    screen_.Write(bytes);
+    Tick();
+    return;
+  }
+  for (char c : bytes) LineByte(static_cast<uint8_t>(c));
+  Tick();
+}
+
+void Terminal::EndLine() {
+  screen_.EndOfLine();
+  if (!framing_) out_ += "\r\n";
+  Tick();
+}
+
+// Line output, before the first clear: the model takes the byte, and the terminal gets what
+// ordinary line output shows for it, so that the model's line breaks and the terminal's agree.
+void Terminal::LineByte(uint8_t byte) {
+  const int row = screen_.row();
+  const int column = screen_.column();
+  screen_.WriteByte(byte);
+  switch (byte) {
+    case kBell:  // the bell handler sounded it
+      return;
+    case kLineFeed:
+    case kCarriageReturn:
+      out_ += "\r\n";
+      return;
+    case kFormFeed:  // acts as the clear does
+      StartFrames();
+      return;
+    case 0x0B:  // home and the four cursor moves (1Ch to 1Fh) cannot be followed on a line
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F:
+      return;
+    default:
+      break;
+  }
+  // A glyph or a tab: a line end made before it shows as CR LF.
+  const bool lineEnded = screen_.row() != row || screen_.column() < column;
+  if (lineEnded) out_ += "\r\n";
+  if (byte == 0x09) {
+    out_.append(static_cast<std::size_t>(screen_.column() - (lineEnded ? 1 : column)), ' ');
+  } else {
+    out_ += Utf8Glyph(byte);
+  }
+}
+
+void Terminal::LineDirectByte(uint8_t byte) {
+  const int row = screen_.row();
+  screen_.WriteDirectByte(byte);
+  switch (byte) {
+    case kBell:
+      return;
+    case kCarriageReturn:
+      out_ += '\r';
+      return;
+    case kLineFeed:
+      out_ += '\n';
+      return;
+    case kBackspace:  // one column left, no erase, as the terminal's own backspace
+      out_ += '\b';
+      return;
+    default:
+      out_ += Utf8Glyph(byte);
+      // Direct output wraps at once after the last column.
+      if (screen_.row() != row || screen_.column() == 1) out_ += "\r\n";
+  }
+}
+
+void Terminal::WriteDirect(std::string_view bytes) {
+  for (char c : bytes) {
+    if (framing_) {
+      screen_.WriteDirectByte(static_cast<uint8_t>(c));
+    } else {
+      LineDirectByte(static_cast<uint8_t>(c));
+    }
+  }
+  Render();
+}
+
+void Terminal::Clear() {
+  screen_.Clear();
+  if (!framing_) StartFrames();
+  Tick();
+}
+
+void Terminal::StartFrames() {
+  framing_ = true;
+  out_ += kHideCursor;
+  cursorHidden = 1;
+  ForgetFrame();
+}
+
+// Clears the terminal and takes it as blank, so the next frame draws every cell that is not.
+void Terminal::ForgetFrame() {
+  out_ += kClearTerminal;
+  for (auto& row : drawn_) row.fill(Cell{});
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  attribute_ = kNormalAttribute;
+  drawnChanges_ = screen_.changes() - 1;  // a frame is due
+}
+
+void Terminal::Bell() {
+  Render();
+  out_ += static_cast<char>(kBell);
+  Send();
+}
+
+void Terminal::Tick() {
+  if (screen_.changes() == drawnChanges_) return;
+  const int64_t now = CoarseNow();
+  if (now - lastFrameNanoseconds_ < kFrameInterval) return;
+  Render();
+}
+
+void Terminal::Render() {
+  if (framing_) DrawChangedCells();
+  drawnChanges_ = screen_.changes();
+  lastFrameNanoseconds_ = CoarseNow();
+  Send();
+}
+
+void Terminal::Redraw() {
+  ReadSize();
+  if (!framing_) return;
+  ForgetFrame();
+  Render();
+}
+
+void Terminal::DrawChangedCells() {
+  // Only the top-left 80x25 cells are the program's; on a smaller terminal what fits is drawn.
+  const int rows = std::min(rows_, kScreenRows);
+  const int columns = std::min(columns_, kScreenWidth);
+  for (int row = 1; row <= rows; ++row) {
+    const Cell* model = &screen_.At(row, 1);
+    auto& drawn = drawn_[row - 1];
+    if (std::equal(model, model + columns, drawn.begin())) continue;
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = model[column - 1];
+      if (cell == drawn[column - 1]) continue;
+      MoveTerminalCursor(row, column);
+      SetAttribute(cell.attribute);
+      out_ += Utf8Glyph(cell.byte);
+      drawn[column - 1] = cell;
+      // After the terminal's last column the cursor waits for a wrap that never comes: every
+      // later cell is placed by a position sequence, so even the bottom-right cell never
+      // scrolls the terminal.
+      cursorColumn_ = column < columns_ ? column + 1 : 0;
+    }
+  }
+}
+
+void Terminal::MoveTerminalCursor(int row, int column) {
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  out_ += "\x1b[";  // CUP
+  out_ += std::to_string(row);
+  out_ += ';';
+  out_ += std::to_string(column);
+  out_ += 'H';
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void Terminal::SetAttribute(uint8_t attribute) {
+  if (attribute == attribute_) return;
+  attribute_ = attribute;
+  if (attribute == kNormalAttribute) {
+    out_ += "\x1b[0m";  // SGR 0: the terminal's default colours
+    return;
+  }
+  // SGR 0, then foreground 30-37 or 90-97 (bright), background 40-47.
+  const int foreground = kPcToAnsiColour[attribute & kForegroundMask];
+  const int background = kPcToAnsiColour[(attribute >> kBackgroundShift) & kForegroundMask];
+  out_ += "\x1b[0;";
+  out_ += std::to_string(((attribute & kBrightBit) != 0 ? 90 : 30) + foreground);
+  out_ += ';';
+  out_ += std::to_string(40 + background);
+  out_ += 'm';
+}
+
+void Terminal::Send() {
+  if (out_.empty()) return;
+  WriteAll(STDOUT_FILENO, out_);
+  out_.clear();
+}
+
+void Terminal::Release() {
+  Render();
+  if (!framing_) return;
+  // The cursor comes back at the print position; a pending column shows in the last column.
+  const int row = std::min(screen_.row(), rows_);
+  const int column = std::min({screen_.column(), kScreenWidth, columns_});
+  cursorRow_ = 0;
+  MoveTerminalCursor(row, column);
+  SetAttribute(kNormalAttribute);
+  out_ += kShowCursor;
+  cursorHidden = 0;
+  Send();
+}
+
+}  // namespace tarvek

@@ -1,0 +1,78 @@
+#pragma once
+// The terminal back-end of the display route: draws the screen model into the terminal with
+// ECMA-48 sequences, and keeps the terminal's own settings so that every end, a crash
+// included, can give them back.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace tarvek {
+
+// Saves the settings of standard input and standard output where they are terminals, and the
+// file status flags of standard input (they are shared with the shell).
+void SaveTerminalSettings();
+// Restores what SaveTerminalSettings saved and shows the cursor when it is hidden. Needs no
+// object and is async-signal-safe, so the crash handler can call it; calling it again does
+// no harm.
+void RestoreTerminalSettings();
+
+// Draws one Screen into the terminal on standard output. Before the first clear its output
+// follows the terminal's own cursor as ordinary line output does; from the first clear on it
+// owns the top-left 80x25 cells and draws frames: only the cells that changed since the last
+// frame, at most one frame per kFrameInterval, each frame in one write.
+class Terminal {
+ public:
+  explicit Terminal(Screen& screen);
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Screen text through the model's control table, and the model's end of line.
+  void Write(std::string_view bytes);
+  void EndLine();
+  // Direct console output at the print position; drawn at once.
+  void WriteDirect(std::string_view bytes);
+  // Blanks the model; the first clear also clears the terminal and starts the frames.
+  void Clear();
+  // The print position moved (the model has it already).
+  void PositionMoved() { Tick(); }
+  // Draws the frame when the model changed and the last frame is old enough. Costs a clock
+  // read only when the model changed.
+  void Tick();
+  // Draws the frame now (before a wait for a key, a bell, direct output, an end).
+  void Render();
+  // Draws everything again after the terminal changed its size.
+  void Redraw();
+  // The last frame, then the cursor shown at the print position. The terminal settings are
+  // restored by RestoreTerminalSettings.
+  void Release();
+
+ private:
+  void LineByte(uint8_t byte);
+  void LineDirectByte(uint8_t byte);
+  void Bell();
+  void StartFrames();
+  void ForgetFrame();
+  void ReadSize();
+  void DrawChangedCells();
+  void MoveTerminalCursor(int row, int column);
+  void SetAttribute(uint8_t attribute);
+  void Send();
+
+  Screen& screen_;
+  std::array<std::array<Cell, kScreenWidth>, kScreenRows> drawn_;  // as of the last frame
+  std::string out_;  // bytes waiting for the next write
+  bool framing_ = false;
+  uint64_t drawnChanges_ = 0;
+  int64_t lastFrameNanoseconds_ = 0;
+  int rows_ = kScreenRows;  // the terminal's size, of which the program draws at most 80x25
+  int columns_ = kScreenWidth;
+  int cursorRow_ = 0;  // where the terminal's cursor stands; 0 when not known
+  int cursorColumn_ = 0;
+  int attribute_ = -1;  // the attribute last set; -1 when not known
+};
+
+}  // namespace tarvek
