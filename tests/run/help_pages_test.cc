@@ -1,0 +1,129 @@
+// The help pages on the stream route: page 1 byte for byte, the key between the pages, the line
+// structure of page 2, and no file created.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/run/run_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek::test {
+namespace {
+
+struct Row {
+  int leading;
+  std::string text;
+  int trailing;
+  std::size_t length;
+};
+
+// Page 1 after the title line, with the spaces around each text and the whole length.
+const Row kPageOne[] = {
+    {0, "", 0, 0},
+    {0, "Usage:  TARVEK  sourcename.mod comparename.mod name.log", 0, 55},
+    {0, "", 0, 0},
+    {16, "sourcename.mod   by itself causes the program to", 0, 64},
+    {33, "check only the files that match that", 0, 69},
+    {33, "spec.  For example TARVEK C:\\A*.MOD", 0, 68},
+    {33, "compares all A*.MOD files in C:\\", 0, 65},
+    {0, "", 0, 0},
+    {17, "comparename.mod this is file spec to compare the sourcename.mod", 0, 80},
+    {33, "file spec against.  For example", 2, 66},
+    {33, "TARVEK C:\\A*.MOD C:\\HOLD\\A*.MOD", 0, 64},
+    {0, "", 0, 0},
+    {22, "name.log   is the name of the file that you want to log", 0, 77},
+    {33, "findings to.  If a log file is used, then", 0, 74},
+    {33, "the comparename.mod specification must be", 1, 75},
+    {33, "included.", 1, 43},
+    {0, "", 0, 0},
+    {0, "TARVEK reads file names that match the sourcename.mod specification.", 0, 68},
+    {0, "It then compares the first 4096 bytes of that file(s) to all of the", 1, 68},
+    {0, "files that match the comparename.MOD specification.", 0, 51},
+    {0, "", 0, 0},
+};
+
+std::string PageOne() {
+  ScreenStream page;
+  page.TitleLine();
+  for (const Row& row : kPageOne) {
+    const std::string line =
+        std::string(row.leading, ' ') + row.text + std::string(row.trailing, ' ');
+    EXPECT_EQ(line.size(), row.length) << row.text;
+    page.Line(line);
+  }
+  return page.bytes();
+}
+
+std::vector<std::string> LinesOf(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t end; (end = bytes.find("\r\n")) != std::string_view::npos;) {
+    lines.emplace_back(bytes.substr(0, end));
+    bytes.remove_prefix(end + 2);
+  }
+  EXPECT_TRUE(bytes.empty()) << "unended line: " << bytes;
+  return lines;
+}
+
+// Page 2: title, empty, four lines of terms, empty, three of the request, empty, three of the
+// address indented by ten spaces, two empty, five in capitals; every line under 80.
+void ExpectPageTwo(std::string_view bytes) {
+  const std::vector<std::string> lines = LinesOf(bytes);
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[0], ScreenStream::kTitleLine);
+  for (int row : {2, 7, 11, 15, 16}) EXPECT_EQ(lines[row - 1], "") << row;
+  for (int row = 1; row <= 21; ++row) {
+    const std::string& line = lines[row - 1];
+    EXPECT_LT(line.size(), 80u) << row;
+    const bool text = (row >= 3 && row <= 6) || (row >= 8 && row <= 10) || row >= 17;
+    if (text) {
+      EXPECT_FALSE(line.empty() || line[0] == ' ') << row;
+    }
+    if (row >= 12 && row <= 14) {
+      EXPECT_EQ(line.find_first_not_of(' '), 10u) << row;
+    }
+    if (row >= 17) {
+      EXPECT_EQ(line.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << row;
+    }
+  }
+}
+
+std::size_t EntriesIn(const std::string& directory) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory),
+                                                std::filesystem::directory_iterator()));
+}
+
+TEST(HelpPages, ShownForAnEmptyTailOrAQuestionMarkAnywhere) {
+  const std::vector<std::string> tails[] = {{},
+                                            {"   "},
+                                            {"?"},
+                                            {"a?.mod"},
+                                            {"a*.mod", "b*.mod", "dups?.log"},
+                                            {"?", "b.mod", "dups.log"}};
+  const std::string pageOne = PageOne();
+  for (const std::vector<std::string>& arguments : tails) {
+    TempDir dir;
+    RunOptions options;
+    options.arguments = arguments;
+    options.workingDirectory = dir.path();
+    options.stdinBytes = "x";  // the key that turns the page
+    const ProgramResult run = RunProgram(options);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.output.substr(0, pageOne.size()), pageOne);
+    ExpectPageTwo(std::string_view(run.output).substr(pageOne.size()));
+    EXPECT_EQ(EntriesIn(dir.path()), 0u) << "a file was created";
+  }
+}
+
+TEST(HelpPages, TheEndOfInputAtTheWaitEndsAfterPageOne) {
+  TempDir dir;
+  const ProgramResult run = RunProgram({}, dir.path());
+  EXPECT_EQ(run.output, PageOne());
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace tarvek::test

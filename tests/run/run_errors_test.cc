@@ -1,0 +1,87 @@
+// Runs that end in the fatal error report: its line on standard output, exit code 255, and the
+// files left as they were (or, for the log, complete up to the failure).
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "tests/run/run_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek::test {
+namespace {
+
+constexpr int kFatalExitCode = 255;
+
+std::size_t EntriesIn(const std::string& directory) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) {
+    ++count;
+  }
+  return count;
+}
+
+// Failures of the set-up and of the listing come before anything of the run is shown.
+TEST(FatalEnd, BeforeTheRunShowsOnlyTheReport) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"a.mod", "a.mod", "x*.log"}, "Bad file name"},  // a wildcard in the log name
+      {{"a.mod", "a.mod", " x.log"}, "Bad file name"},  // a log name beginning with a blank
+      {{"a+b.mod"}, "Bad file name"},                   // a character that names no file
+      {{"d:*.mod"}, "Device unavailable"},              // a drive that does not exist
+      {{"a.mod", "a.mod", "nodir\\x.log"}, "Path not found"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.WriteFile("a.mod", Module("a", 1));
+    const ProgramResult run = RunProgram(c.arguments, dir.path());
+    EXPECT_EQ(run.exitCode, kFatalExitCode) << c.text;
+    EXPECT_TRUE(EndsWithReport(run.output, c.text)) << run.output;
+    EXPECT_EQ(run.output.find("TARVEK v1.2"), std::string::npos) << run.output;
+    EXPECT_EQ(EntriesIn(dir.path()), 1u) << c.text;
+  }
+}
+
+TEST(FatalEnd, ALogThatIsListedCannotBeReadWhileOpen) {
+  TempDir dir;
+  dir.WriteFile("a.mod", Module("a", 1));
+  // "DUPS.LOG" comes before "a.mod" in directory order, so it is the first source file.
+  const ProgramResult run = RunProgram({"*.*", "*.*", "dups.log"}, dir.path());
+  const std::string path = ProgramDirectory(dir.path());
+  EXPECT_EQ(run.exitCode, kFatalExitCode);
+  const std::string shown = ScreenStream()
+                                .TitleLine()
+                                .Line("Processing matching source file number:   1  of  2 ")
+                                .Line("Source File:  " + path + "DUPS.LOG" + std::string(12, ' '))
+                                .bytes();
+  EXPECT_EQ(run.output.substr(0, shown.size()), shown);
+  EXPECT_TRUE(EndsWithReport(run.output.substr(shown.size()), "File already open"));
+  EXPECT_TRUE(std::regex_match(dir.ReadFileText("DUPS.LOG"), LogHeading()));
+}
+
+TEST(FatalEnd, AFullDiskAtTheCloseOfTheLogFollowsTheRunsLastOutput) {
+  TempDir dir;
+  for (const char* name : {"a.mod", "b.mod", "c.mod"}) dir.WriteFile(name, Module("Same", 1));
+  RunOptions options;
+  options.arguments = {"*.mod", "*.mod", "dups.log"};
+  options.workingDirectory = dir.path();
+  options.stdinTerminal = true;
+  options.limits = {{RLIMIT_FSIZE, 64}};  // the heading fits, the three findings do not
+  const ProgramResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, kFatalExitCode);
+  const std::string path = ProgramDirectory(dir.path());
+  const std::string lastScreenLine = ScreenStream().Source(3, 3, path + "C.MOD", "Same").bytes();
+  const std::size_t at = run.output.find(lastScreenLine);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  EXPECT_TRUE(EndsWithReport(run.output.substr(at + lastScreenLine.size()), "Disk full"));
+}
+
+}  // namespace
+}  // namespace tarvek::test

@@ -1,0 +1,213 @@
+// The whole run end to end on the stream route: the built program in a temporary directory,
+// standard output a pipe, the keyboard a pseudo-terminal or a file.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/run/run_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek::test {
+namespace {
+
+// A run whose keyboard is a pseudo-terminal on which nothing is typed but the answers.
+ProgramResult RunAtKeyboard(const TempDir& dir, std::vector<std::string> arguments,
+                            std::vector<RunOptions::Answer> answers = {}) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.workingDirectory = dir.path();
+  options.stdinTerminal = true;
+  options.answers = std::move(answers);
+  return RunProgram(options);
+}
+
+ProgramResult RunWithInput(const TempDir& dir, std::vector<std::string> arguments,
+                           std::string input) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.workingDirectory = dir.path();
+  options.stdinBytes = std::move(input);
+  return RunProgram(options);
+}
+
+const RunOptions::Answer kAnswerWait = {"Press any key . . . \r\n", "x"};
+
+TEST(NoMatchEnd, SourceListNamesTheSourceSpecification) {
+  TempDir dir;
+  dir.WriteFile("b.mod", Module("b", 1));
+  const ProgramResult run = RunProgram({"a*.mod"}, dir.path());
+  EXPECT_EQ(run.output, ScreenStream().NoMatch("A*.MOD").bytes());
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(NoMatchEnd, CompareListKeepsItsTrailingBlankAndTheLogItsHeading) {
+  TempDir dir;
+  dir.WriteFile("a.mod", Module("a", 1));
+  const ProgramResult run = RunProgram({"a*.mod", "zz*.mod", "dups.log"}, dir.path());
+  EXPECT_EQ(run.output, ScreenStream().NoMatch("ZZ*.MOD ").bytes());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(dir.ReadFileText("DUPS.LOG"), LogHeading()));
+}
+
+TEST(Run, OneFileAndOneSpecificationComparesNothing) {
+  TempDir dir;
+  dir.WriteFile("song.mod", Module("Lonely Song", 3));
+  const std::string path = ProgramDirectory(dir.path());
+  const ProgramResult run = RunAtKeyboard(dir, {"*.mod"});
+  EXPECT_EQ(run.output,
+            ScreenStream().TitleLine().Source(1, 1, path + "SONG.MOD", "Lonely Song").bytes());
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+// The worked example of the log: A.MOD and B.MOD duplicates, ABCDEFGH.MOD and XY.MOD possible
+// duplicates, in a directory ...\MODS\ whose full path is padded to a multiple of 14
+// characters, so that the zone gaps are those of C:\MUSIC\MODS\: 7 blanks after the first
+// source path and a whole zone of 14 after the second.
+class WorkedExample : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Padding components of 1 to 8 characters and a separator each bring the length of the
+    // full path to the next multiple of 14 that they can reach.
+    std::size_t missing = (14 - (ProgramDirectory(dir_.path()).size() + 5) % 14) % 14;
+    if (missing == 1) missing += 14;
+    while (missing > 0) {
+      const std::size_t component = missing > 9 ? 8 : missing;
+      relative_ += std::string(component - 1, 'P') + "/";
+      missing -= component;
+    }
+    relative_ += "MODS";
+    mods_ = dir_.MakeDirectory(relative_);
+    path_ = ProgramDirectory(mods_);
+    ASSERT_EQ(path_.size() % 14, 0u) << path_;
+    const std::string body = Module("", 9);
+    dir_.WriteFile(relative_ + "/A.MOD", Module("First", 1));
+    dir_.WriteFile(relative_ + "/ABCDEFGH.MOD", Module("Tune", 2));
+    dir_.WriteFile(relative_ + "/B.MOD", Module("First", 1));
+    dir_.WriteFile(relative_ + "/XY.MOD", Module("Tune again", 2));
+  }
+
+  TempDir dir_;
+  std::string relative_;
+  std::string mods_;
+  std::string path_;
+};
+
+TEST_F(WorkedExample, SameDirectoryPassLogsEveryFindingWithoutWaiting) {
+  RunOptions options;
+  options.arguments = {"*.mod", "*.mod", "DUPS.LOG"};
+  options.workingDirectory = mods_;
+  options.stdinTerminal = true;
+  const ProgramResult run = RunProgram(options);
+
+  const std::string a = path_ + "A.MOD", abc = path_ + "ABCDEFGH.MOD", b = path_ + "B.MOD",
+                    xy = path_ + "XY.MOD";
+  ScreenStream screen;
+  screen.TitleLine().Source(1, 4, a, "First").Comparing(abc).Comparing(b);
+  screen.Header(true).Pair(a, b).Comparing(xy);
+  screen.Source(2, 4, abc, "Tune").Comparing(b).Comparing(xy);
+  screen.Header(false).Pair(abc, xy);
+  screen.Source(3, 4, b, "First").Comparing(xy);
+  screen.Source(4, 4, xy, "Tune again");
+  EXPECT_EQ(run.output, screen.bytes());
+  EXPECT_EQ(run.exitCode, 0);
+
+  const std::string log = dir_.ReadFileText(relative_ + "/DUPS.LOG");
+  std::smatch heading;
+  ASSERT_TRUE(
+      std::regex_search(log, heading, LogHeading(), std::regex_constants::match_continuous));
+  std::string findings =
+      "Duplicates....: C:\\MUSIC\\MODS\\A.MOD       C:\\MUSIC\\MODS\\B.MOD\r\n"
+      "Possible Dupes: C:\\MUSIC\\MODS\\ABCDEFGH.MOD              C:\\MUSIC\\MODS\\XY.MOD\r\n";
+  for (std::size_t at; (at = findings.find("C:\\MUSIC\\MODS\\")) != std::string::npos;) {
+    findings.replace(at, 14, path_);
+  }
+  EXPECT_EQ(log.substr(heading.length()), findings);
+  EXPECT_EQ(log.size(), 186 + 4 * (path_.size() - 14));
+}
+
+// Two folders compared: every source file against every compare file, each finding shown with
+// a wait for a key. A log named in this mode keeps its heading only.
+class TwoFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.MakeDirectory("src");
+    dir_.MakeDirectory("cmp");
+    dir_.WriteFile("src/a.mod", Module("Alpha", 1));
+    dir_.WriteFile("src/b.mod", Module("Beta", 2));
+    dir_.WriteFile("cmp/c.mod", Module("Alpha", 1));
+    dir_.WriteFile("cmp/d.mod", Module("Alpha retitled", 1));
+    dir_.WriteFile("cmp/e.mod", Module("Beta", 2));
+  }
+  TempDir dir_;
+  const std::vector<std::string> arguments_ = {"src\\*.mod", "cmp\\*.mod", "dups.log"};
+};
+
+TEST_F(TwoFolders, EachFindingWaitsForAKeyAndTheHeaderFollowsTheKind) {
+  const ProgramResult run =
+      RunAtKeyboard(dir_, arguments_, {kAnswerWait, kAnswerWait, kAnswerWait});
+  ScreenStream screen;
+  screen.TitleLine().Source(1, 2, "C:SRC\\A.MOD", "Alpha");
+  screen.Comparing("C:CMP\\C.MOD").Header(true).Pair("C:SRC\\A.MOD", "C:CMP\\C.MOD").Wait();
+  screen.Comparing("C:CMP\\D.MOD").Header(false).Pair("C:SRC\\A.MOD", "C:CMP\\D.MOD").Wait();
+  screen.Comparing("C:CMP\\E.MOD");
+  screen.Source(2, 2, "C:SRC\\B.MOD", "Beta").Comparing("C:CMP\\C.MOD").Comparing("C:CMP\\D.MOD");
+  screen.Comparing("C:CMP\\E.MOD").Header(true).Pair("C:SRC\\B.MOD", "C:CMP\\E.MOD").Wait();
+  EXPECT_EQ(run.output, screen.bytes());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(dir_.ReadFileText("DUPS.LOG"), LogHeading()));
+}
+
+TEST_F(TwoFolders, ASecondKeyTypedDuringAWaitEndsTheRunAfterThatComparison) {
+  const ProgramResult run = RunAtKeyboard(dir_, arguments_, {{"Press any key . . . \r\n", "xy"}});
+  ScreenStream screen;
+  screen.TitleLine().Source(1, 2, "C:SRC\\A.MOD", "Alpha");
+  screen.Comparing("C:CMP\\C.MOD").Header(true).Pair("C:SRC\\A.MOD", "C:CMP\\C.MOD").Wait();
+  screen.Abort();
+  EXPECT_EQ(run.output, screen.bytes());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(dir_.ReadFileText("DUPS.LOG"), LogHeading()));
+}
+
+// Redirected keyboard input: every poll between comparisons reads one byte.
+class RedirectedKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.WriteFile("a.mod", Module("Same", 1));
+    dir_.WriteFile("b.mod", Module("Same", 1));
+    dir_.WriteFile("c.mod", Module("Other", 2));
+    path_ = ProgramDirectory(dir_.path());
+  }
+  // The screen up to the end of the first comparison, whose finding is logged.
+  ScreenStream FirstComparison() const {
+    ScreenStream screen;
+    screen.TitleLine().Source(1, 3, path_ + "A.MOD", "Same").Comparing(path_ + "B.MOD");
+    screen.Header(true).Pair(path_ + "A.MOD", path_ + "B.MOD");
+    return screen;
+  }
+  std::string LoggedFirstFinding() const { return dir_.ReadFileText("DUPS.LOG").substr(45); }
+  TempDir dir_;
+  std::string path_;
+  const std::vector<std::string> arguments_ = {"*.mod", "*.mod", "dups.log"};
+};
+
+TEST_F(RedirectedKeys, AKeyEndsTheRunWithTheBellAndTheAbortText) {
+  const ProgramResult run = RunWithInput(dir_, arguments_, "k");
+  EXPECT_EQ(run.output, FirstComparison().Abort().bytes());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(LoggedFirstFinding(), "Duplicates....: " + path_ + "A.MOD" +
+                                      std::string(14 - (16 + path_.size() + 5) % 14, ' ') + path_ +
+                                      "B.MOD\r\n");
+}
+
+TEST_F(RedirectedKeys, TheEndOfInputEndsTheRunQuietlyWithTheLogComplete) {
+  const ProgramResult run = RunWithInput(dir_, arguments_, "");
+  EXPECT_EQ(run.output, FirstComparison().bytes());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(LoggedFirstFinding().find("Duplicates....: " + path_ + "A.MOD"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvek::test
