@@ -77,7 +77,9 @@ void RemoveTree(const std::string& path) {
 }
 
 TempDir::TempDir() {
-  char pattern[] = "/tmp/tarvek-test-XXXXXX";
+  // Eight characters, so that the directory's short name is its own upper-cased name and does
+  // not depend on which other test directories exist in /tmp at the moment.
+  char pattern[] = "/tmp/tvXXXXXX";
   if (::mkdtemp(pattern) == nullptr) {
     std::perror("mkdtemp");
     std::abort();

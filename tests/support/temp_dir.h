@@ -12,7 +12,8 @@ namespace tarvek::test {
 
 class TempDir {
  public:
-  // Creates a fresh directory under /tmp; aborts the test program when that is impossible.
+  // Creates a fresh directory /tmp/tvXXXXXX (a valid eight-three name whatever else /tmp
+  // holds); aborts the test program when that is impossible.
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
