@@ -1,0 +1,170 @@
+#include "files/listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "expect_fatal.h"
+#include "files/module_header.h"
+#include "files/split_path.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek {
+namespace {
+
+using test::ExpectFatal;
+using Names = std::vector<std::string>;
+
+const Names kModsFiles = {"A",     "A.MO",   "A.MOD", "AB.MOD", "ALPHA123.MOD",
+                          "B.MOD", "README", "X.M",   "X.MTM",  "X.S3M"};
+
+// A directory MODS, the working directory, holding the plain files above, a hidden file, a
+// subdirectory SUB with two files, and a FIFO.
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const std::string& name : kModsFiles) temp.WriteFile("MODS/" + name, name);
+    temp.WriteFile("MODS/.hidden.mod", "hidden");
+    temp.MakeDirectory("MODS/SUB");
+    temp.WriteFile("MODS/SUB/S1.MOD", "s1");
+    temp.WriteFile("MODS/SUB/S2.MOD", "s2");
+    ASSERT_EQ(mkfifo(temp.Join("MODS/PIPE.MOD").c_str(), 0666), 0);
+  }
+
+  // The names FillNameList stores, checked against the slots around them.
+  Names List(std::string_view spec) {
+    NameList list;
+    int count = FillNameList(list, spec);
+    EXPECT_GE(count, 0);
+    EXPECT_EQ(list.slots[0], "");
+    EXPECT_EQ(list.slots[count + 1], "") << "the end mark follows the names";
+    return Names(list.slots.begin() + 1, list.slots.begin() + 1 + count);
+  }
+
+  test::TempDir temp;
+  test::WorkingDirectory cwd{temp.MakeDirectory("MODS")};
+};
+
+TEST_F(ListingTest, WildcardPatterns) {
+  struct Case {
+    std::string spec;
+    Names expected;
+  };
+  const Names moduleNames = {"A.MOD", "AB.MOD", "ALPHA123.MOD"};
+  const Case cases[] = {
+      {"A*.MOD", moduleNames},
+      {"a*.mod", moduleNames},
+      {"A*.MOD ", moduleNames},
+      {"*", {"A", "README"}},
+      {"*.", {"A", "README"}},
+      {"*.*", kModsFiles},
+      {"A?.MOD", {"A.MOD", "AB.MOD"}},
+      {"*.M*", {"A.MO", "A.MOD", "AB.MOD", "ALPHA123.MOD", "B.MOD", "X.M", "X.MTM"}},
+      {"B.MOD", {"B.MOD"}},
+      {"PIPE.MOD", {}},
+      {"NOSUCH.MOD", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(List(c.spec), c.expected) << "spec: " << c.spec;
+}
+
+TEST_F(ListingTest, DirectoryOfTheSpecification) {
+  const Names subFiles = {"S1.MOD", "S2.MOD"};
+  std::string absolute = "C:" + CurrentDirectory("C") + "\\";
+  struct Case {
+    std::string spec;
+    Names expected;
+  };
+  const Case cases[] = {
+      {"", kModsFiles},
+      {"   ", kModsFiles},
+      {"C:", kModsFiles},
+      {"c:*.mod", {"A.MOD", "AB.MOD", "ALPHA123.MOD", "B.MOD"}},
+      {absolute + "B.MOD", {"B.MOD"}},
+      {"SUB\\", subFiles},
+      {"sub/", subFiles},
+      {"SUB\\*.*", subFiles},
+      {"SUB\\..", kModsFiles},
+      {"SUB\\.", subFiles},
+      {"SUB", {}},  // a directory is never listed
+      {"S*\\*.*", {}},
+      {"NOSUCH\\*.*", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(List(c.spec), c.expected) << "spec: " << c.spec;
+}
+
+TEST_F(ListingTest, SearchAfterItsEnd) {
+  ASSERT_EQ(List("A?.MOD").size(), 2u);
+  ExpectFatal(kIllegalFunctionCall, [](auto where) { NextMatch(where); });
+  // A fresh search starts over, and an empty one leaves no search behind.
+  EXPECT_EQ(FirstMatch("A*.MOD"), "A.MOD");
+  EXPECT_EQ(NextMatch(), "AB.MOD");
+  EXPECT_EQ(FirstMatch("Z*.*"), "");
+  ExpectFatal(kIllegalFunctionCall, [](auto where) { NextMatch(where); });
+}
+
+TEST_F(ListingTest, FifoNeverBlocksAListingOrARead) {
+  test::ChildEnd end = test::RunInChild(
+      [] {
+        NameList list;
+        int count = FillNameList(list, "*.*");
+        for (int i = 1; i <= count; ++i) ReadModuleHeader(list.slots[i]);
+        std::printf("%d", count);
+      },
+      5);
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.output, std::to_string(kModsFiles.size()));
+  ExpectFatal(kPathFileAccessError, [](auto where) { ReadModuleHeader("PIPE.MOD", where); });
+}
+
+// Fills a directory with files N00001.MOD onwards until it holds `count` of them.
+void FillDirectory(const test::TempDir& temp, int from, int count) {
+  for (int i = from; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "MANY/N%05d.MOD", i);
+    std::FILE* file = std::fopen(temp.Join(name).c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+}
+
+TEST(ListingCapacity, ListsGrowPastTheirCapacity) {
+  test::TempDir temp;
+  temp.MakeDirectory("MANY");
+  test::WorkingDirectory cwd(temp.Join("MANY"));
+
+  FillDirectory(temp, 1, 3999);
+  NameList full;
+  ASSERT_EQ(FillNameList(full, "*.MOD"), 3999);
+  EXPECT_EQ(full.slots.size(), static_cast<std::size_t>(kNameListCapacity) + 1);
+  EXPECT_EQ(full.slots[3999], "N03999.MOD");
+  EXPECT_EQ(full.slots[4000], "");
+
+  FillDirectory(temp, 4000, 4001);
+  NameList grown;
+  ASSERT_EQ(FillNameList(grown, "*.MOD"), 4001);
+  EXPECT_EQ(grown.slots[4000], "N04000.MOD");
+  EXPECT_EQ(grown.slots[4001], "N04001.MOD");
+  EXPECT_EQ(grown.slots[4002], "");
+}
+
+TEST(ListingCapacity, MoreThan32767NamesIsOutOfMemory) {
+  test::TempDir temp;
+  temp.MakeDirectory("MANY");
+  test::WorkingDirectory cwd(temp.Join("MANY"));
+
+  FillDirectory(temp, 1, kMaxNameCount);
+  NameList most;
+  EXPECT_EQ(FillNameList(most, "*.*"), kMaxNameCount);
+
+  FillDirectory(temp, kMaxNameCount + 1, kMaxNameCount + 1);
+  ExpectFatal(kOutOfMemory, [](auto where) {
+    NameList tooMany;
+    FillNameList(tooMany, "*.*", where);
+  });
+}
+
+}  // namespace
+}  // namespace tarvek

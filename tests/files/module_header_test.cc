@@ -1,0 +1,208 @@
+#include "files/module_header.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "expect_fatal.h"
+#include "files/dos.h"
+#include "files/normalize_path.h"
+#include "files/split_path.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek {
+namespace {
+
+using test::ExpectFatal;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+Bytes Pattern(std::size_t length, uint8_t seed) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7 + i / 251);
+  return bytes;
+}
+
+// The header a file of these bytes must give: its first 4096 bytes, zero bytes after its end.
+ModuleHeader Expected(const Bytes& bytes) {
+  ModuleHeader header{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kHeaderLength), header.begin());
+  return header;
+}
+
+// Drops to the unprivileged user, so that file permissions apply; returns false when that is
+// impossible.
+bool BecomeNobody() {
+  return setgroups(0, nullptr) == 0 && setgid(kNoGroup) == 0 && setuid(kNobody) == 0;
+}
+
+// A directory MODS, the working directory; every directory on the way is open to everyone, so
+// that an unprivileged child can use it.
+class ModuleHeaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0); }
+
+  test::TempDir temp;
+  test::WorkingDirectory cwd{temp.MakeDirectory("MODS")};
+};
+
+TEST_F(ModuleHeaderTest, FirstBytesOfTheFileZeroFilled) {
+  Bytes exact = Pattern(kHeaderLength, 1);
+  Bytes longer = exact;
+  Bytes tail = Pattern(1000, 99);
+  longer.insert(longer.end(), tail.begin(), tail.end());
+  Bytes shortFile = Pattern(100, 5);
+  temp.WriteFile("MODS/EXACT.MOD", exact);
+  temp.WriteFile("MODS/LONGER.MOD", longer);
+  temp.WriteFile("MODS/SHORT.MOD", shortFile);
+  temp.WriteFile("MODS/EMPTY.MOD", "");
+
+  EXPECT_EQ(ReadModuleHeader("EXACT.MOD"), Expected(exact));
+  EXPECT_EQ(ReadModuleHeader("longer.mod"), Expected(exact));
+  EXPECT_EQ(ReadModuleHeader("C:" + CurrentDirectory("C") + "\\SHORT.MOD"), Expected(shortFile));
+  EXPECT_EQ(ReadModuleHeader("EMPTY.MOD"), ModuleHeader{});
+  // Reading changes nothing in the files.
+  EXPECT_EQ(temp.ReadFile("MODS/LONGER.MOD"), longer);
+  EXPECT_EQ(temp.ReadFile("MODS/EMPTY.MOD"), Bytes{});
+}
+
+TEST_F(ModuleHeaderTest, MissingFileIsCreatedEmpty) {
+  EXPECT_EQ(ReadModuleHeader("new.mod"), ModuleHeader{});
+  struct stat status {};
+  ASSERT_EQ(stat(temp.Join("MODS/NEW.MOD").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_size, 0);
+  // Once created it is an ordinary empty file to the next read.
+  EXPECT_EQ(ReadModuleHeader("NEW.MOD"), ModuleHeader{});
+}
+
+TEST_F(ModuleHeaderTest, ReadOnlyFileIsReadNormally) {
+  Bytes bytes = Pattern(5000, 3);
+  ASSERT_EQ(chmod(temp.WriteFile("MODS/RO.MOD", bytes).c_str(), 0444), 0);
+  test::ChildEnd end = test::RunInChild([] {
+    if (!BecomeNobody()) _exit(2);
+    ModuleHeader header = ReadModuleHeader("RO.MOD");
+    std::fwrite(header.data(), 1, header.size(), stdout);
+  });
+  ASSERT_EQ(end.exitCode, 0);
+  ModuleHeader expected = Expected(bytes);
+  EXPECT_EQ(end.output, std::string(expected.begin(), expected.end()));
+}
+
+TEST_F(ModuleHeaderTest, RefusedOpensAndCreates) {
+  ASSERT_EQ(chmod(temp.WriteFile("MODS/LOCKED.MOD", "x").c_str(), 0000), 0);
+  // Every one of the three opens is refused.
+  ExpectFatal(kPathFileAccessError, [](auto where) {
+    if (!BecomeNobody()) return;
+    ReadModuleHeader("LOCKED.MOD", where);
+  });
+  // A missing file in a directory the user may not write cannot be created.
+  ASSERT_EQ(chmod(temp.Join("MODS").c_str(), 0555), 0);
+  ExpectFatal(kPathFileAccessError, [](auto where) {
+    if (!BecomeNobody()) return;
+    ReadModuleHeader("MISSING.MOD", where);
+  });
+}
+
+TEST_F(ModuleHeaderTest, FailuresEndTheRun) {
+  temp.MakeDirectory("MODS/SUB.MOD");
+  temp.WriteFile("MODS/A.MOD", "a");
+  struct Case {
+    std::string path;
+    int number;
+  };
+  const Case cases[] = {
+      {"NOSUCH\\A.MOD", kPathNotFound},  {"A.MOD\\B.MOD", kPathNotFound},
+      {"SUB.MOD", kPathFileAccessError}, {"A*.MOD", kBadFileName},
+      {"A?.MOD", kBadFileName},          {"A|B.MOD", kBadFileName},
+      {"D:\\A.MOD", kDeviceUnavailable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ExpectFatal(c.number, [&](auto where) { ReadModuleHeader(c.path, where); });
+  }
+}
+
+TEST_F(ModuleHeaderTest, FileOpenForWritingIsAlreadyOpen) {
+  temp.WriteFile("MODS/LOG.MOD", "");
+  ExpectFatal(kFileAlreadyOpen, [](auto where) {
+    dos::Handle log = 0;
+    if (dos::Open(NormalizePath("LOG.MOD").path, dos::Access::Write, log) != dos::Error::None) {
+      return;
+    }
+    ReadModuleHeader("log.mod", where);
+  });
+}
+
+TEST_F(ModuleHeaderTest, NoFreeHandle) {
+  temp.WriteFile("MODS/A.MOD", "a");
+  // The comparison pass names every file by its full path.
+  std::string path = "C:" + CurrentDirectory("C") + "\\A.MOD";
+  ExpectFatal(kTooManyFiles, [&](auto where) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    limit.rlim_cur = 32;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    while (dup(STDOUT_FILENO) >= 0) {
+    }
+    ReadModuleHeader(path, where);
+  });
+}
+
+// Runs body in a child with a tmpfs of its own mounted on directory, in a mount namespace of
+// its own; the child exits with kCannotMount when the system does not allow that.
+constexpr int kCannotMount = 77;
+test::ChildEnd WithTmpfs(const std::string& directory, const char* options,
+                         const std::function<void()>& body) {
+  return test::RunInChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount("tarvek-test", directory.c_str(), "tmpfs", 0, options) != 0) {
+      _exit(kCannotMount);
+    }
+    body();
+  });
+}
+
+TEST_F(ModuleHeaderTest, ReadOnlyFileSystemIsReadNormally) {
+  std::string media = temp.MakeDirectory("MODS/MEDIA");
+  Bytes bytes = Pattern(300, 11);
+  test::ChildEnd end = WithTmpfs(media, "size=64k", [&] {
+    temp.WriteFile("MODS/MEDIA/SONG.MOD", bytes);
+    if (mount(nullptr, media.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      _exit(kCannotMount);
+    }
+    ModuleHeader header = ReadModuleHeader("MEDIA\\SONG.MOD");
+    std::fwrite(header.data(), 1, header.size(), stdout);
+  });
+  if (end.exitCode == kCannotMount) GTEST_SKIP() << "cannot make a read-only file system here";
+  ASSERT_EQ(end.exitCode, 0);
+  ModuleHeader expected = Expected(bytes);
+  EXPECT_EQ(end.output, std::string(expected.begin(), expected.end()));
+}
+
+TEST_F(ModuleHeaderTest, DirectoryFullAtCreate) {
+  std::string media = temp.MakeDirectory("MODS/MEDIA");
+  std::source_location where = std::source_location::current();
+  // The file system has room for its root and one file.
+  test::ChildEnd end = WithTmpfs(media, "size=64k,nr_inodes=2", [&] {
+    temp.WriteFile("MODS/MEDIA/FULL.MOD", "");
+    ReadModuleHeader("MEDIA\\MISSING.MOD", where);
+  });
+  if (end.exitCode == kCannotMount) GTEST_SKIP() << "cannot mount a small file system here";
+  EXPECT_EQ(end.exitCode, 255);
+  EXPECT_EQ(end.output, ReportLine(kTooManyFiles, PlaceOf(where)));
+}
+
+}  // namespace
+}  // namespace tarvek

@@ -1,0 +1,188 @@
+#include "files/normalize_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "expect_fatal.h"
+#include "files/dos.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek {
+namespace {
+
+using test::ExpectFatal;
+
+struct PathCase {
+  std::string spec;
+  std::string expected;
+  bool wildcard = false;
+};
+
+// Works in a directory MUSIC below a fresh temporary directory; '@' in an expected path stands
+// for the normalised working directory, "C:\...\MUSIC\".
+class NormalizePathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string directory;
+    ASSERT_EQ(dos::GetCurrentDirectory('C', directory), dos::Error::None);
+    workingDirectory = "C:\\" + directory + "\\";
+  }
+
+  void ExpectPaths(std::initializer_list<PathCase> cases) const {
+    for (const PathCase& c : cases) {
+      NormalizedPath normalized = NormalizePath(c.spec);
+      EXPECT_EQ(normalized.path, Expand(c.expected)) << "spec: " << c.spec;
+      EXPECT_EQ(normalized.wildcard, c.wildcard) << "spec: " << c.spec;
+    }
+  }
+
+  std::string Expand(std::string_view expected) const {
+    std::string path;
+    for (char c : expected) {
+      if (c == '@') {
+        path += workingDirectory;
+      } else {
+        path += c;
+      }
+    }
+    return path;
+  }
+
+  test::TempDir temp;
+  test::WorkingDirectory cwd{temp.MakeDirectory("music")};
+  std::string workingDirectory;
+};
+
+TEST_F(NormalizePathTest, DriveAndCurrentDirectory) {
+  ExpectPaths({
+      {"C:\\MODS\\A.MOD", "C:\\MODS\\A.MOD"},
+      {"c:\\mods\\a.mod", "C:\\MODS\\A.MOD"},
+      {"\\MODS\\A.MOD", "C:\\MODS\\A.MOD"},
+      {"C:A.MOD", "@A.MOD"},
+      {"A.MOD", "@A.MOD"},
+      {"SUB\\A.MOD", "@SUB\\A.MOD"},
+      {"C:", "@"},
+      {"", "@"},
+      {"   ", "@"},
+      {std::string("a.mod \0\0 ", 9), "@A.MOD"},
+      {"C:\\", "C:\\"},
+  });
+}
+
+TEST_F(NormalizePathTest, RootOfTheHostIsTheRootOfC) {
+  test::WorkingDirectory root("/");
+  ExpectPaths({{"A.MOD", "C:\\A.MOD"}, {"", "C:\\"}, {"C:", "C:\\"}});
+}
+
+TEST_F(NormalizePathTest, SeparatorsAndLetters) {
+  ExpectPaths({
+      {"/mods/a.mod", "C:/MODS/A.MOD"},
+      {"C:\\mods/sub\\a.mod", "C:\\MODS/SUB\\A.MOD"},
+      {"sub/", "@SUB/"},
+      // Two separators at the front name no drive and take no directory.
+      {"\\\\server\\share\\a.mod", "\\\\SERVER\\SHARE\\A.MOD"},
+      {"//server/share", "//SERVER/SHARE"},
+      // Only 'a' to 'z' change; bytes above 127 and a blank inside stay.
+      {"C:\\caf\x82\xe9.mod", "C:\\CAF\x82\xe9.MOD"},
+      {"C:\\a b\\c d.mod", "C:\\A B\\C D.MOD"},
+      {"C:\\~$!#%&'()-^_`{}", "C:\\~$!#%&'(.)-^"},
+  });
+}
+
+TEST_F(NormalizePathTest, DotsAndDotDots) {
+  ExpectPaths({
+      {"C:\\MODS\\.\\A.MOD", "C:\\MODS\\A.MOD"},
+      {"C:\\MODS\\.", "C:\\MODS\\"},
+      {"C:\\MODS\\SUB\\..\\A.MOD", "C:\\MODS\\A.MOD"},
+      {"C:\\MODS\\SUB/../..", "C:\\"},
+      {"C:\\MODS\\..", "C:\\"},
+      {".", "@"},
+      {"..\\music\\a.mod", "@A.MOD"},
+      {"C:\\ABC.", "C:\\ABC."},
+  });
+}
+
+TEST_F(NormalizePathTest, EightThreeShape) {
+  ExpectPaths({
+      {"C:\\LONGFILENAME", "C:\\LONGFILE.NAM"},
+      {"C:\\ABCDEFGH.MOD", "C:\\ABCDEFGH.MOD"},
+      {"C:\\A.MODULE", "C:\\A.MOD"},
+      {"C:\\LONGDIRECTORY\\X", "C:\\LONGDIRE.CTO\\X"},
+      // '*' and '?' count like letters; a wildcard cut off sets no flag.
+      {"*.*", "@*.*", true},
+      {"a?.mod", "@A?.MOD", true},
+      {"C:\\ABCDEFGHI*", "C:\\ABCDEFGH.I*", true},
+      {"C:\\A.MOD*", "C:\\A.MOD", false},
+      {"C:\\A*\\B.MOD", "C:\\A*\\B.MOD", false},
+      {"C:\\A*\\", "C:\\A*\\", false},
+  });
+}
+
+TEST_F(NormalizePathTest, LengthBoundIsOnTheResult) {
+  std::string base = "C:";
+  for (int i = 0; i < 13; ++i) base += "\\ABCDEFGH";  // 119 characters
+  std::string longest = base + "\\ABCDE.MOD";
+  ASSERT_EQ(longest.size(), kMaxPathLength);
+  ExpectPaths({{longest, longest}});
+  ExpectFatal(kBadFileName, [&](auto where) { NormalizePath(base + "\\ABCDEF.MOD", where); });
+
+  // A long specification whose result is short is fine.
+  std::string detour = "C:\\";
+  for (int i = 0; i < 20; ++i) detour += "ABCDEFGH\\..\\";
+  ExpectPaths({{detour + "A.MOD", "C:\\A.MOD"}});
+}
+
+TEST_F(NormalizePathTest, BadNames) {
+  std::string invalid = "\"+,:;<=>[]|";
+  invalid += '\x01';
+  invalid += '\x1f';
+  invalid += '\0';
+  for (char c : invalid) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+    ExpectFatal(kBadFileName,
+                [&](auto where) { NormalizePath("C:\\A" + std::string(1, c) + "B.MOD", where); });
+  }
+  for (const char* spec : {
+           "C:\\ A.MOD",          // a component beginning with a blank
+           " A.MOD",              // ... also after the current directory
+           "C:\\MODS\\ SUB\\A",   // ... also a directory
+           "C:\\..",              // above the root
+           "C:\\A\\..\\..\\B",    // ... after climbing
+           "\\\\SERVER\\..\\..",  // ... of a network-style name
+           "C:\\.MOD",            // a dot, then more
+           "C:\\..X",             // two dots, then more
+           "C:\\...",             // three dots
+           "C:\\A.B.C",           // a second dot
+           "C:\\A..",             // ... right after the first
+           "C:\\ABCDEFGHI.MOD",   // nine letters and an extension: the inserted dot comes first
+           "C:\\LONGFILENAME.MOD",
+           "AB:X.MOD",  // a colon after the drive position
+       }) {
+    SCOPED_TRACE(spec);
+    ExpectFatal(kBadFileName, [&](auto where) { NormalizePath(spec, where); });
+  }
+}
+
+TEST_F(NormalizePathTest, UnknownDrive) {
+  // The drive is checked first, whatever follows it.
+  for (const char* spec : {"D:\\A.MOD", "d:", "Q:|", "1:A.MOD", "A:\\"}) {
+    SCOPED_TRACE(spec);
+    ExpectFatal(kDeviceUnavailable, [&](auto where) { NormalizePath(spec, where); });
+  }
+}
+
+TEST_F(NormalizePathTest, WorkingDirectoryGone) {
+  std::string doomed = temp.MakeDirectory("doomed");
+  ExpectFatal(kDeviceUnavailable, [&](auto where) {
+    if (chdir(doomed.c_str()) != 0 || rmdir(doomed.c_str()) != 0) return;
+    // An absolute path still needs no current directory.
+    if (NormalizePath("C:\\A.MOD").path != "C:\\A.MOD") return;
+    NormalizePath("A.MOD", where);
+  });
+}
+
+}  // namespace
+}  // namespace tarvek
