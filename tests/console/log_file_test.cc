@@ -1,0 +1,407 @@
+#include "console/log_file.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <source_location>
+#include <string>
+
+#include "console/console.h"
+#include "console/fatal_error.h"
+#include "console/program_end.h"
+#include "files/dos.h"
+#include "files/normalize_path.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek {
+namespace {
+
+using test::ChildEnd;
+using test::RunInChild;
+using test::TempDir;
+
+constexpr int kSkipExitCode = 77;
+const std::regex kHeaderPattern(
+    R"(TARVEK Log File \.\.\.\.\. (0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])-20[0-9]{2} )"
+    R"(([01][0-9]|2[0-4]):[0-5][0-9]:[0-5][0-9]\r\n\r\n)");
+constexpr std::size_t kHeadLength = 45;  // the header line and the empty line
+
+// A finding line 40 bytes long: the 10-byte source path ends at column 26, 2 blanks of gap.
+constexpr std::string_view kShortSource = "C:\\X\\A.MOD";
+constexpr std::string_view kShortCompare = "C:\\X\\B.MOD";
+const std::string kShortLine = "Duplicates....: C:\\X\\A.MOD  C:\\X\\B.MOD\r\n";
+
+// Standard input from /dev/null, so that the console takes the stream routes.
+void WithoutTerminal() {
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::dup2(null, STDIN_FILENO);
+  ::close(null);
+}
+
+// Writes a note to standard output at once, in order with the program's own output.
+void Note(const std::string& text) {
+  (void)!::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+// Runs body in a child process whose working directory is dir.
+ChildEnd InDirectory(const std::string& dir, const std::function<void()>& body) {
+  return RunInChild([&] {
+    WithoutTerminal();
+    if (::chdir(dir.c_str()) != 0) _exit(kSkipExitCode);
+    body();
+  });
+}
+
+void LogShortLines(int count, std::source_location where = std::source_location::current()) {
+  for (int i = 0; i < count; ++i) {
+    LogFinding(FindingKind::Duplicate, kShortSource, kShortCompare, where);
+  }
+}
+
+std::string ShortLines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += kShortLine;
+  return lines;
+}
+
+void ExpectHead(const std::string& log) {
+  ASSERT_GE(log.size(), kHeadLength);
+  EXPECT_TRUE(std::regex_match(log.substr(0, kHeadLength), kHeaderPattern)) << log;
+}
+
+void ExpectReport(const ChildEnd& end, int number, const std::source_location& where) {
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.exitCode, 255);
+  EXPECT_EQ(end.output, ReportLine(number, PlaceOf(where)));
+}
+
+// The report line's text, whatever place it names.
+void ExpectReportText(const ChildEnd& end, int number) {
+  EXPECT_EQ(end.exitCode, 255);
+  const std::regex line("\r\n" + std::string(ErrorText(number)) +
+                        " in module TARVEK12 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  EXPECT_TRUE(std::regex_match(end.output, line)) << end.output;
+}
+
+TEST(LogFile, HoldsTheDatedHeaderAnEmptyLineAndOneZonedLinePerFinding) {
+  TempDir dir;
+  const ChildEnd end = InDirectory(dir.path(), [] {
+    OpenLog("TARVEK.LOG");
+    LogFinding(FindingKind::Duplicate, "C:\\MUSIC\\MODS\\A.MOD", "C:\\MUSIC\\MODS\\B.MOD");
+    LogFinding(FindingKind::PossibleDuplicate, "C:\\MUSIC\\MODS\\ABCDEFGH.MOD",
+               "C:\\MUSIC\\MODS\\XY.MOD");
+    EndProgram(0);
+  });
+  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(end.output, "");
+  const std::string log = dir.ReadFileText("TARVEK.LOG");
+  EXPECT_EQ(log.size(), 186u);
+  ExpectHead(log);
+  EXPECT_EQ(
+      log.substr(kHeadLength),
+      "Duplicates....: C:\\MUSIC\\MODS\\A.MOD       C:\\MUSIC\\MODS\\B.MOD\r\n"
+      "Possible Dupes: C:\\MUSIC\\MODS\\ABCDEFGH.MOD              C:\\MUSIC\\MODS\\XY.MOD\r\n");
+}
+
+TEST(LogFile, ReplacesALongerExistingFileFoundByItsShortName) {
+  TempDir dir;
+  dir.WriteFile("old.log", std::string(5000, 'x'));
+  const ChildEnd end = InDirectory(dir.path(), [] {
+    OpenLog("OLD.LOG");
+    LogShortLines(1);
+    EndProgram(0);
+  });
+  EXPECT_EQ(end.exitCode, 0);
+  const std::string log = dir.ReadFileText("old.log");
+  ExpectHead(log);
+  EXPECT_EQ(log.substr(kHeadLength), kShortLine);
+}
+
+TEST(LogFile, IsWrittenInWholeBlocksAndTheOldContentsStayUntilTheFirst) {
+  TempDir dir;
+  dir.WriteFile("TARVEK.LOG", std::string(100, 'o'));
+  const std::string path = dir.Join("TARVEK.LOG");
+  const ChildEnd end = InDirectory(dir.path(), [&] {
+    const auto size = [&] { return std::to_string(std::filesystem::file_size(path)) + " "; };
+    OpenLog("TARVEK.LOG");
+    Note(size());
+    LogShortLines(11);  // 485 bytes: all still held
+    Note(size());
+    LogShortLines(1);  // 525 bytes: its 513th byte sends out the first block
+    Note(size());
+    EndProgram(0);
+  });
+  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(end.output, "100 100 512 ");
+  // The twelfth line, split between the two blocks, is whole after the close.
+  const std::string log = dir.ReadFileText("TARVEK.LOG");
+  ExpectHead(log);
+  EXPECT_EQ(log.substr(kHeadLength), ShortLines(12));
+}
+
+TEST(LogFile, ScreenDevicesPrintThroughTheScreensRules) {
+  TempDir dir;
+  // The source path ends at column 61, past the last zone that fits: the screen ends the line.
+  const std::string longSource = "C:\\" + std::string(38, 'D') + "\\A.MOD";
+  for (const char* device : {"SCRN:", "CONS:"}) {
+    const ChildEnd end = InDirectory(dir.path(), [&] {
+      StartConsole();
+      OpenLog(device);
+      LogShortLines(1);
+      LogFinding(FindingKind::PossibleDuplicate, longSource, kShortCompare);
+      EndProgram(0);
+    });
+    EXPECT_EQ(end.exitCode, 0) << device;
+    ExpectHead(end.output);
+    EXPECT_EQ(end.output.substr(kHeadLength), kShortLine + "Possible Dupes: " + longSource +
+                                                  "\r\n" + std::string(kShortCompare) + "\r\n")
+        << device;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(LogFile, AFatalErrorIsReportedBeforeTheLogIsClosedWithEveryLineInIt) {
+  TempDir dir;
+  const std::source_location where = std::source_location::current();
+  const ChildEnd end = InDirectory(dir.path(), [&] {
+    OpenLog("TARVEK.LOG");
+    LogShortLines(3);
+    FatalError(kIllegalFunctionCall, where);
+  });
+  ExpectReport(end, kIllegalFunctionCall, where);
+  const std::string log = dir.ReadFileText("TARVEK.LOG");
+  ExpectHead(log);
+  EXPECT_EQ(log.substr(kHeadLength), ShortLines(3));
+}
+
+// The file size limit makes the disk full: writes past it take fewer bytes.
+void LimitFileSize(rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kSkipExitCode);
+}
+
+TEST(LogFile, AFullDiskClosesTheLogAndKeepsTheBlocksBeforeTheFailingOne) {
+  TempDir dir;
+  const std::source_location where = std::source_location::current();
+  const ChildEnd end = InDirectory(dir.path(), [&] {
+    LimitFileSize(1024);
+    OpenLog("TARVEK.LOG");
+    LogShortLines(40, where);  // 1645 bytes: the third block does not fit
+    EndProgram(0);
+  });
+  ExpectReport(end, kDiskFull, where);
+  const std::string log = dir.ReadFileText("TARVEK.LOG");
+  ASSERT_EQ(log.size(), 1024u);
+  ExpectHead(log);
+  EXPECT_EQ(log.substr(kHeadLength), ShortLines(40).substr(0, 1024 - kHeadLength));
+}
+
+TEST(LogFile, AFailureWhileTheReportClosesTheLogIsReportedAtTheSamePlace) {
+  TempDir dir;
+  const std::source_location where = std::source_location::current();
+  const ChildEnd end = InDirectory(dir.path(), [&] {
+    LimitFileSize(100);
+    OpenLog("TARVEK.LOG");
+    LogShortLines(3);
+    FatalError(kIllegalFunctionCall, where);
+  });
+  EXPECT_EQ(end.exitCode, 255);
+  const ErrorPlace place = PlaceOf(where);
+  EXPECT_EQ(end.output, ReportLine(kIllegalFunctionCall, place) + ReportLine(kDiskFull, place));
+  EXPECT_EQ(dir.ReadFileText("TARVEK.LOG").size(), 100u);
+}
+
+TEST(LogFile, AFailureAtTheNormalEndsCloseIsAFatalError) {
+  TempDir dir;
+  const ChildEnd end = InDirectory(dir.path(), [&] {
+    LimitFileSize(100);
+    OpenLog("TARVEK.LOG");
+    LogShortLines(3);
+    EndProgram(0);
+  });
+  ExpectReportText(end, kDiskFull);
+}
+
+struct OpenFailure {
+  const char* logName;
+  int number;
+};
+
+TEST(OpenLog, RefusesNamesThatNameNoFileItCanWrite) {
+  TempDir dir;
+  dir.MakeDirectory("LOGDIR");
+  dir.WriteFile("X.LOG", "kept");
+  const OpenFailure cases[] = {
+      {"B*.MOD", kBadFileName},
+      {"LOG?.TXT", kBadFileName},
+      {" X.LOG", kBadFileName},  // a component beginning with a blank
+      {"LOGDIR\\A*\\X.LOG",
+       kPathNotFound},  // a wildcard before the last component names no directory
+      {"NODIR\\X.LOG", kPathNotFound},
+      {"Q:X.LOG", kDeviceUnavailable},
+      {"LOGDIR", kPathFileAccessError},  // a directory of that name
+      {"KYBD:", kBadFileMode},
+      {"KYBD:ANY", kBadFileMode},
+      {"PIPE:", kFeatureRemoved},
+  };
+  for (const OpenFailure& c : cases) {
+    SCOPED_TRACE(c.logName);
+    const std::source_location where = std::source_location::current();
+    ExpectReport(InDirectory(dir.path(), [&] { OpenLog(c.logName, where); }), c.number, where);
+  }
+  EXPECT_EQ(dir.ReadFileText("X.LOG"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("LOG_.TXT")));
+}
+
+TEST(OpenLog, RefusesAFileAlreadyOpenForWriting) {
+  TempDir dir;
+  const std::source_location where = std::source_location::current();
+  const ChildEnd end = InDirectory(dir.path(), [&] {
+    OpenLog("TARVEK.LOG");
+    OpenLog(".\\tarvek.log", where);
+  });
+  ExpectReport(end, kFileAlreadyOpen, where);
+}
+
+// 1080 bytes, then the four bytes at 1081 to 1084, then a tail.
+std::string WithSignature(std::string_view signature, std::size_t tail = 60) {
+  return std::string(1080, '\x01') + std::string(signature) + std::string(tail, '\x02');
+}
+
+TEST(OpenLog, NeverReplacesAMusicModule) {
+  TempDir dir;
+  for (const char* signature :
+       {"M.K.", "M!K!", "M&K!", "FLT4", "FLT8", "4CHN", "6CHN", "8CHN", "10CH", "32CH", "99CH"}) {
+    SCOPED_TRACE(signature);
+    const std::string module = WithSignature(signature);
+    dir.WriteFile("SONG.MOD", module);
+    const std::source_location where = std::source_location::current();
+    ExpectReport(InDirectory(dir.path(), [&] { OpenLog("SONG.MOD", where); }), kFileAlreadyExists,
+                 where);
+    EXPECT_EQ(dir.ReadFileText("SONG.MOD"), module);
+  }
+  // The signature as the last four bytes of the file.
+  dir.WriteFile("EXACT.MOD", WithSignature("M.K.", 0));
+  const std::source_location where = std::source_location::current();
+  ExpectReport(InDirectory(dir.path(), [&] { OpenLog("EXACT.MOD", where); }), kFileAlreadyExists,
+               where);
+}
+
+TEST(OpenLog, ReplacesFilesThatHoldNoModuleSignature) {
+  TempDir dir;
+  const std::string notModules[] = {
+      WithSignature("M.K,"),
+      WithSignature("m.k."),
+      WithSignature("1XCH"),
+      WithSignature("X1CH"),
+      WithSignature("10CX"),
+      std::string(1079, ' ') + "M.K." + std::string(60, ' '),  // one byte early
+      WithSignature("M.K.").substr(0, 1083),                   // shorter than 1084 bytes
+      "",
+  };
+  for (const std::string& content : notModules) {
+    dir.WriteFile("TARVEK.LOG", content);
+    const ChildEnd end = InDirectory(dir.path(), [] {
+      OpenLog("TARVEK.LOG");
+      EndProgram(0);
+    });
+    EXPECT_EQ(end.exitCode, 0) << content.size();
+    EXPECT_EQ(dir.ReadFileText("TARVEK.LOG").size(), kHeadLength);
+  }
+}
+
+TEST(OpenLog, AReadOnlyFileIsAnAccessError) {
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  dir.WriteFile("RO.LOG", "kept");
+  ::chmod(dir.Join("RO.LOG").c_str(), 0444);
+  const std::source_location where = std::source_location::current();
+  const ChildEnd end = InDirectory(dir.path(), [&] {
+    const gid_t nogroup = 65534;
+    const uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0) {
+      _exit(kSkipExitCode);
+    }
+    OpenLog("RO.LOG", where);
+  });
+  if (end.exitCode == kSkipExitCode) GTEST_SKIP() << "cannot become nobody";
+  ExpectReport(end, kPathFileAccessError, where);
+  EXPECT_EQ(dir.ReadFileText("RO.LOG"), "kept");
+}
+
+TEST(OpenLog, NoFreeHandleIsTooManyFiles) {
+  TempDir dir;
+  const std::source_location where = std::source_location::current();
+  dir.WriteFile("SEEN.LOG", "");
+  const ChildEnd end = InDirectory(dir.path(), [&] {
+    // The directories are read while handles are still free, as they would be in a run.
+    dos::Handle seen = 0;
+    if (dos::Open(NormalizePath("SEEN.LOG").path, dos::Access::Read, seen) != dos::Error::None) {
+      _exit(kSkipExitCode);
+    }
+    dos::Close(seen);
+    // The lowest free descriptor becomes the limit, so the next open finds no handle.
+    const int probe = ::dup(STDIN_FILENO);
+    ::close(probe);
+    const rlimit limit{static_cast<rlim_t>(probe), static_cast<rlim_t>(probe)};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(kSkipExitCode);
+    OpenLog("TARVEK.LOG", where);
+  });
+  ExpectReport(end, kTooManyFiles, where);
+}
+
+TEST(OpenLog, APrinterPortTheHostLacksIsUnavailable) {
+  if (std::filesystem::exists("/dev/lp0")) GTEST_SKIP() << "this host has /dev/lp0";
+  TempDir dir;
+  const std::source_location where = std::source_location::current();
+  ExpectReport(InDirectory(dir.path(), [&] { OpenLog("LPT1:", where); }), kDeviceUnavailable,
+               where);
+}
+
+// Makes dir read-only in a mount namespace of the child's own; the child's working directory
+// is then dir on that mount.
+void MountReadOnly(const std::string& dir) {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||
+      ::chdir(dir.c_str()) != 0) {
+    _exit(kSkipExitCode);
+  }
+}
+
+TEST(OpenLog, OnAWriteProtectedDiskIsPermissionDenied) {
+  TempDir dir;
+  dir.WriteFile("OLD.LOG", "kept");
+  // A new log cannot be created there.
+  const std::source_location where = std::source_location::current();
+  ChildEnd end = InDirectory(dir.path(), [&] {
+    MountReadOnly(dir.path());
+    OpenLog("NEW.LOG", where);
+  });
+  if (end.exitCode == kSkipExitCode) GTEST_SKIP() << "cannot mount a read-only file system";
+  ExpectReport(end, kPermissionDenied, where);
+  // An existing one opens, as on a write-protected disk, and fails at its first write.
+  end = InDirectory(dir.path(), [&] {
+    MountReadOnly(dir.path());
+    OpenLog("OLD.LOG");
+    LogShortLines(1);
+    CloseLog(where);
+  });
+  ExpectReport(end, kPermissionDenied, where);
+  EXPECT_EQ(dir.ReadFileText("OLD.LOG"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("NEW.LOG")));
+}
+
+}  // namespace
+}  // namespace tarvek
