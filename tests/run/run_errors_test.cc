@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "tests/run/run_fixture.h"
@@ -63,7 +62,7 @@ TEST(FatalEnd, ALogThatIsListedCannotBeReadWhileOpen) {
                                 .bytes();
   EXPECT_EQ(run.output.substr(0, shown.size()), shown);
   EXPECT_TRUE(EndsWithReport(run.output.substr(shown.size()), "File already open"));
-  EXPECT_TRUE(std::regex_match(dir.ReadFileText("DUPS.LOG"), LogHeading()));
+  EXPECT_TRUE(IsLogHeading(dir.ReadFileText("DUPS.LOG")));
 }
 
 TEST(FatalEnd, AFullDiskAtTheCloseOfTheLogFollowsTheRunsLastOutput) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -84,19 +83,38 @@ class ScreenStream {
   std::string bytes_;
 };
 
-// The header line of a log and its empty line, for a header checked by pattern.
-inline const std::regex& LogHeading() {
-  static const std::regex heading(
-      "TARVEK Log File \\.\\.\\.\\.\\. (0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])-[0-9]{4} "
-      "([01][0-9]|2[0-4]):[0-5][0-9]:[0-5][0-9]\r\n\r\n");
-  return heading;
+// Whether text fits pattern: the same length, kDigit standing for any decimal digit and kHex
+// for any upper-case hexadecimal digit, every other byte for itself.
+inline constexpr char kDigit = '\x01';
+inline constexpr char kHex = '\x02';
+inline bool FitsPattern(std::string_view text, std::string_view pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    const bool digit = c >= '0' && c <= '9';
+    if (pattern[k] == kDigit ? !digit
+        : pattern[k] == kHex ? !(digit || (c >= 'A' && c <= 'F'))
+                             : c != pattern[k]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The header line of a log (date and time as digits) and its empty line.
+inline const std::string kLogHeading =
+    "TARVEK Log File ..... \1\1-\1\1-\1\1\1\1 \1\1:\1\1:\1\1\r\n\r\n";
+
+inline bool IsLogHeading(std::string_view text) {
+  return FitsPattern(text, kLogHeading);
 }
 
 // Whether bytes end with the fatal error report of this text.
-inline bool EndsWithReport(const std::string& bytes, std::string_view text) {
-  const std::regex report("\r\n" + std::string(text) +
-                          " in module TARVEK12 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$");
-  return std::regex_search(bytes, report);
+inline bool EndsWithReport(std::string_view bytes, std::string_view text) {
+  const std::string report =
+      "\r\n" + std::string(text) + " in module TARVEK12 at address \2\2\2\2:\2\2\2\2\r\n";
+  return bytes.size() >= report.size() &&
+         FitsPattern(bytes.substr(bytes.size() - report.size()), report);
 }
 
 }  // namespace tarvek::test

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "tests/run/run_fixture.h"
@@ -49,7 +48,7 @@ TEST(NoMatchEnd, CompareListKeepsItsTrailingBlankAndTheLogItsHeading) {
   const ProgramResult run = RunProgram({"a*.mod", "zz*.mod", "dups.log"}, dir.path());
   EXPECT_EQ(run.output, ScreenStream().NoMatch("ZZ*.MOD ").bytes());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(dir.ReadFileText("DUPS.LOG"), LogHeading()));
+  EXPECT_TRUE(IsLogHeading(dir.ReadFileText("DUPS.LOG")));
 }
 
 TEST(Run, OneFileAndOneSpecificationComparesNothing) {
@@ -115,16 +114,15 @@ TEST_F(WorkedExample, SameDirectoryPassLogsEveryFindingWithoutWaiting) {
   EXPECT_EQ(run.exitCode, 0);
 
   const std::string log = dir_.ReadFileText(relative_ + "/DUPS.LOG");
-  std::smatch heading;
-  ASSERT_TRUE(
-      std::regex_search(log, heading, LogHeading(), std::regex_constants::match_continuous));
+  ASSERT_GE(log.size(), kLogHeading.size());
+  EXPECT_TRUE(IsLogHeading(log.substr(0, kLogHeading.size()))) << log;
   std::string findings =
       "Duplicates....: C:\\MUSIC\\MODS\\A.MOD       C:\\MUSIC\\MODS\\B.MOD\r\n"
       "Possible Dupes: C:\\MUSIC\\MODS\\ABCDEFGH.MOD              C:\\MUSIC\\MODS\\XY.MOD\r\n";
   for (std::size_t at; (at = findings.find("C:\\MUSIC\\MODS\\")) != std::string::npos;) {
     findings.replace(at, 14, path_);
   }
-  EXPECT_EQ(log.substr(heading.length()), findings);
+  EXPECT_EQ(log.substr(kLogHeading.size()), findings);
   EXPECT_EQ(log.size(), 186 + 4 * (path_.size() - 14));
 }
 
@@ -157,7 +155,7 @@ TEST_F(TwoFolders, EachFindingWaitsForAKeyAndTheHeaderFollowsTheKind) {
   screen.Comparing("C:CMP\\E.MOD").Header(true).Pair("C:SRC\\B.MOD", "C:CMP\\E.MOD").Wait();
   EXPECT_EQ(run.output, screen.bytes());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(dir_.ReadFileText("DUPS.LOG"), LogHeading()));
+  EXPECT_TRUE(IsLogHeading(dir_.ReadFileText("DUPS.LOG")));
 }
 
 TEST_F(TwoFolders, ASecondKeyTypedDuringAWaitEndsTheRunAfterThatComparison) {
@@ -168,7 +166,7 @@ TEST_F(TwoFolders, ASecondKeyTypedDuringAWaitEndsTheRunAfterThatComparison) {
   screen.Abort();
   EXPECT_EQ(run.output, screen.bytes());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(dir_.ReadFileText("DUPS.LOG"), LogHeading()));
+  EXPECT_TRUE(IsLogHeading(dir_.ReadFileText("DUPS.LOG")));
 }
 
 // Redirected keyboard input: every poll between comparisons reads one byte.
@@ -187,7 +185,7 @@ class RedirectedKeys : public ::testing::Test {
     screen.Header(true).Pair(path_ + "A.MOD", path_ + "B.MOD");
     return screen;
   }
-  std::string LoggedFirstFinding() const { return dir_.ReadFileText("DUPS.LOG").substr(45); }
+  std::string LoggedFirstFinding() const { return dir_.ReadFileText("DUPS.LOG").substr(kLogHeading.size()); }
   TempDir dir_;
   std::string path_;
   const std::vector<std::string> arguments_ = {"*.mod", "*.mod", "dups.log"};
