@@ -118,7 +118,32 @@ void Screen::WriteByte(uint8_t byte) {
 }
 
 void Screen::Write(std::string_view bytes) {
-  for (const char byte : bytes) WriteByte(static_cast<uint8_t>(byte));
+  TouchDisplay();
+  std::size_t next = 0;
+  while (next < bytes.size()) {
+    next += PutGlyphRun(bytes.substr(next));
+    if (next < bytes.size()) WriteByte(static_cast<uint8_t>(bytes[next++]));
+  }
+}
+
+std::size_t Screen::PutGlyphRun(std::string_view bytes) {
+  // Works on locals: the cell bytes may alias every member, which would otherwise be reloaded
+  // after each store.
+  const int column = column_;
+  if (column > kScreenWidth) return 0;
+  const std::size_t room = std::min<std::size_t>(kScreenWidth + 1 - column, bytes.size());
+  Cell* cell = &cells_[row_ - 1][column - 1];
+  std::size_t count = 0;
+  for (; count < room; ++count) {
+    const auto byte = static_cast<uint8_t>(bytes[count]);
+    if (IsControlByte(byte)) break;
+    cell[count] = Cell{byte, kNormalAttribute};
+  }
+  if (count > 0) {
+    column_ = column + static_cast<int>(count);
+    ++changes_;
+  }
+  return count;
 }
 
 // The cursor moves never leave the text area for the bottom row nor the bottom row for the text

@@ -41,7 +41,7 @@ class Screen {
   // Writes one byte by the control table: 07h bell, 09h tab, 0Ah and 0Dh end of line, 0Bh home,
   // 0Ch clear, 1Ch to 1Fh cursor moves; every other byte is a glyph.
   void WriteByte(uint8_t byte);
-  // WriteByte for each byte in turn.
+  // WriteByte for each byte in turn; runs of glyphs go into a row at once.
   void Write(std::string_view bytes);
 
   // End of line: the next row, or the text area scrolled from row R - 1 and from row R.
@@ -65,6 +65,8 @@ class Screen {
   void TouchDisplay();
   void ScrollTextArea();
   void PutGlyph(uint8_t byte);
+  // Writes the printable bytes at the front of bytes that fit in the row; returns their count.
+  std::size_t PutGlyphRun(std::string_view bytes);
   void MoveTo(int row, int column);
   void TeletypeNextRow();
   void CursorRight();
