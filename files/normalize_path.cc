@@ -1,5 +1,8 @@
 #include "files/normalize_path.h"
 
+#include <array>
+#include <cstdint>
+
 #include "console/fatal_error.h"
 #include "files/dos.h"
 
@@ -12,35 +15,31 @@ constexpr char kDot = '.';
 constexpr char kBlank = ' ';
 constexpr std::size_t kNamePartLength = 8;
 constexpr std::size_t kExtensionLength = 3;
+// Room left after the result for the "*.*" that the listing appends to an empty last component.
+constexpr std::size_t kPatternRoom = 3;
+
+enum class CharClass : uint8_t { Plain, Separator, Dot, Wildcard, Invalid };
+
+// One table lookup per byte: the path is normalised on every header read.
+constexpr std::array<CharClass, 256> kCharClasses = [] {
+  std::array<CharClass, 256> classes{};
+  // Control bytes and the eleven punctuation marks that the file system reserves name no file.
+  for (int c = 0; c < 0x20; ++c) classes[c] = CharClass::Invalid;
+  for (unsigned char c : std::string_view("\"+,:;<=>[]|")) classes[c] = CharClass::Invalid;
+  classes['\\'] = CharClass::Separator;
+  classes['/'] = CharClass::Separator;
+  classes['.'] = CharClass::Dot;
+  classes['*'] = CharClass::Wildcard;
+  classes['?'] = CharClass::Wildcard;
+  return classes;
+}();
+
+CharClass ClassOf(char c) {
+  return kCharClasses[static_cast<unsigned char>(c)];
+}
 
 bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
-bool IsWildcard(char c) {
-  return c == '*' || c == '?';
-}
-
-// Bytes that name no file anywhere in a path: control bytes and the eleven punctuation marks
-// the file system reserves.
-bool IsInvalid(char c) {
-  if (static_cast<unsigned char>(c) < 0x20) return true;
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
+  return ClassOf(c) == CharClass::Separator;
 }
 
 // Only the plain letters change; bytes above 127 keep their code.
@@ -53,117 +52,146 @@ std::string_view DropTrailingBlanksAndNuls(std::string_view spec) {
   return spec;
 }
 
-// Appends one ordinary component (no separator in it) in its eight-three shape: a ninth
+// Writes the result in place into a string sized once for the longest it can grow to, so that
+// a normalisation costs one allocation.
+class PathWriter {
+ public:
+  PathWriter(std::string& out, std::size_t capacity) : out_(out) {
+    out_.resize(capacity);
+    data_ = out_.data();
+  }
+  void Put(char c) { data_[size_++] = c; }
+  void Append(std::string_view text) {
+    for (char c : text) Put(c);
+  }
+  std::size_t size() const { return size_; }
+  char operator[](std::size_t i) const { return data_[i]; }
+  void Truncate(std::size_t size) { size_ = size; }
+  void Finish() { out_.resize(size_); }
+
+ private:
+  std::string& out_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Writes one ordinary component (no separator in it) in its eight-three shape: a ninth
 // character of the name part starts the extension behind an inserted dot, and the extension
-// keeps three characters. Every character is checked, kept or not.
-void AppendShapedComponent(std::string& result, std::string_view component,
-                           const std::source_location& where) {
+// keeps three characters. Every character is checked, kept or not. Returns whether the
+// component holds a wildcard.
+bool PutShapedComponent(PathWriter& out, std::string_view component,
+                        const std::source_location& where) {
   if (component.front() == kBlank || component.front() == kDot) FatalError(kBadFileName, where);
   std::size_t nameLength = 0;
   std::size_t extensionLength = 0;
   bool inExtension = false;
+  bool wildcard = false;
   for (char c : component) {
-    if (IsInvalid(c)) FatalError(kBadFileName, where);
-    if (c == kDot) {
+    CharClass kind = ClassOf(c);
+    if (kind == CharClass::Invalid) FatalError(kBadFileName, where);
+    if (kind == CharClass::Dot) {
       if (inExtension) FatalError(kBadFileName, where);
       inExtension = true;
-      result += kDot;
+      out.Put(kDot);
       continue;
     }
     if (!inExtension && nameLength == kNamePartLength) {
       inExtension = true;
-      result += kDot;
+      out.Put(kDot);
     }
-    if (inExtension) {
-      if (extensionLength++ < kExtensionLength) result += UpperAsciiLetter(c);
-    } else {
-      ++nameLength;
-      result += UpperAsciiLetter(c);
-    }
+    if (inExtension && extensionLength++ >= kExtensionLength) continue;
+    if (!inExtension) ++nameLength;
+    wildcard = wildcard || kind == CharClass::Wildcard;
+    out.Put(UpperAsciiLetter(c));
   }
+  return wildcard;
 }
 
-// Removes the component before a "..": result ends with the separator that closed it. A ".."
-// with nothing left above the root is a bad name.
-void RemoveLastComponent(std::string& result, std::size_t rootLength,
+// Takes back the component before a "..": the result ends with the separator that closed it.
+// A ".." with nothing left above the root is a bad name.
+void RemoveLastComponent(PathWriter& out, std::size_t rootLength,
                          const std::source_location& where) {
-  if (result.size() <= rootLength) FatalError(kBadFileName, where);
-  std::size_t end = result.size() - 1;
-  while (end > 0 && !IsSeparator(result[end - 1])) --end;
-  result.resize(end);
+  if (out.size() <= rootLength) FatalError(kBadFileName, where);
+  std::size_t end = out.size() - 1;
+  while (end > 0 && !IsSeparator(out[end - 1])) --end;
+  out.Truncate(end);
 }
 
-// Copies the components of rest after what result already holds (which ends with a
-// separator whenever a component begins), resolving "." and "..".
-void AppendComponents(std::string& result, std::size_t rootLength, std::string_view rest,
-                      const std::source_location& where) {
+// Writes the components of rest after what out already holds (which ends with a separator
+// whenever a component begins), resolving "." and "..". Returns whether the last component
+// holds a wildcard.
+bool PutComponents(PathWriter& out, std::size_t rootLength, std::string_view rest,
+                   const std::source_location& where) {
+  bool wildcard = false;
   std::size_t i = 0;
   while (i < rest.size()) {
     if (IsSeparator(rest[i])) {
-      result += rest[i++];
+      out.Put(rest[i++]);
+      wildcard = false;
       continue;
     }
     std::size_t end = i;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     std::string_view component = rest.substr(i, end - i);
-    bool dotEntry = component == "." || component == "..";
-    if (component == "..") {
-      RemoveLastComponent(result, rootLength, where);
-    } else if (!dotEntry) {
-      AppendShapedComponent(result, component, where);
+    if (component == "." || component == "..") {
+      if (component.size() == 2) RemoveLastComponent(out, rootLength, where);
+      wildcard = false;
+      // A dot entry takes the separator that closed it away with it.
+      if (end < rest.size()) ++end;
+    } else {
+      wildcard = PutShapedComponent(out, component, where);
     }
-    // A dot entry takes the separator that closed it away with it.
-    if (dotEntry && end < rest.size()) ++end;
     i = end;
   }
-}
-
-bool LastComponentHasWildcard(std::string_view path) {
-  for (std::size_t i = path.size(); i > 0 && !IsSeparator(path[i - 1]); --i) {
-    if (IsWildcard(path[i - 1])) return true;
-  }
-  return false;
+  return wildcard;
 }
 
 }  // namespace
 
 NormalizedPath NormalizePath(std::string_view spec, std::source_location where) {
   spec = DropTrailingBlanksAndNuls(spec);
-  NormalizedPath normalized;
-  std::string& result = normalized.path;
-  result.reserve(kMaxPathLength + 4);
-
-  std::size_t rootLength = 0;
   std::string_view rest = spec;
-  if (spec.size() >= 2 && IsSeparator(spec[0]) && IsSeparator(spec[1])) {
-    // A network-style name: no drive and no current directory; the two separators are its root.
-    result.append(spec.substr(0, 2));
+  std::string_view prefix;
+  char drive = 0;
+  std::string directory;
+  bool networkName = spec.size() >= 2 && IsSeparator(spec[0]) && IsSeparator(spec[1]);
+  if (networkName) {
+    // No drive and no current directory: the two separators are the root.
+    prefix = spec.substr(0, 2);
     rest.remove_prefix(2);
-    rootLength = 2;
   } else {
-    char drive = dos::GetCurrentDrive();
+    drive = dos::GetCurrentDrive();
     if (spec.size() >= 2 && spec[1] == kColon) {
       drive = UpperAsciiLetter(spec[0]);
       rest.remove_prefix(2);
     }
     if (!dos::DriveExists(drive)) FatalError(kDeviceUnavailable, where);
-    result += drive;
-    result += kColon;
-    rootLength = result.size() + 1;
-    if (rest.empty() || !IsSeparator(rest.front())) {
-      std::string directory;
-      if (dos::GetCurrentDirectory(drive, directory) != dos::Error::None) {
-        FatalError(kDeviceUnavailable, where);
-      }
-      result += kBackslash;
-      result += directory;
-      if (result.back() != kBackslash) result += kBackslash;
-    }
+  }
+  bool relative = !networkName && (rest.empty() || !IsSeparator(rest.front()));
+  if (relative && dos::GetCurrentDirectory(drive, directory) != dos::Error::None) {
+    FatalError(kDeviceUnavailable, where);
   }
 
-  AppendComponents(result, rootLength, rest, where);
-  if (result.size() > kMaxPathLength) FatalError(kBadFileName, where);
-  normalized.wildcard = LastComponentHasWildcard(result);
+  // The shaping adds at most one dot for every nine characters of rest.
+  std::size_t capacity = 2 + 2 + directory.size() + rest.size() + rest.size() / 9 + 1;
+  NormalizedPath normalized;
+  PathWriter out(normalized.path, capacity + kPatternRoom);
+  std::size_t rootLength = prefix.size();
+  if (networkName) {
+    out.Append(prefix);
+  } else {
+    out.Put(drive);
+    out.Put(kColon);
+    rootLength = 3;
+    if (relative) {
+      out.Put(kBackslash);
+      out.Append(directory);
+      if (out[out.size() - 1] != kBackslash) out.Put(kBackslash);
+    }
+  }
+  normalized.wildcard = PutComponents(out, rootLength, rest, where);
+  out.Finish();
+  if (normalized.path.size() > kMaxPathLength) FatalError(kBadFileName, where);
   return normalized;
 }
 
