@@ -237,6 +237,7 @@ Error Open(std::string_view path, Access access, Handle& handle) {
     // The kind comes from the directory reading: nothing but a regular file is ever opened.
     if (entry->kind != EntryKind::Regular) return Fail(Error::AccessDenied);
     const std::string hostPath = JoinHostPath(location.directoryPath, entry->hostName);
+    file.writeProtected = false;
     file.fd = OpenHost(hostPath, OpenFlags(access) | kOpenSafety);
     if (file.fd < 0 && errno == EROFS) {
       // A read-only file system is a write-protected disk: the open works, a write fails.
@@ -244,9 +245,11 @@ Error Open(std::string_view path, Access access, Handle& handle) {
       file.fd = OpenHost(hostPath, O_RDONLY | kOpenSafety);
     }
     if (file.fd >= 0) break;
-    // The cached entry may be gone while the directory holds the name under another host name.
+    // A cached entry that the host no longer holds as a regular file: gone (the name may now
+    // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering.
     const int openError = errno;
-    if (openError == ENOENT && !location.fresh && Reread(location).code == Error::None) continue;
+    const bool stale = openError == ENOENT || openError == EISDIR || openError == ENXIO;
+    if (stale && !location.fresh && Reread(location).code == Error::None) continue;
     return Fail(openError, HostCall::Open);
   }
   handle = Handles().Add(std::move(file));

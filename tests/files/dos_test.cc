@@ -1,0 +1,555 @@
+#include "files/dos.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace tarvek::dos {
+namespace {
+
+using test::TempDir;
+
+constexpr int kChildSkipped = 77;
+
+std::span<const uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// Runs body in a forked child and returns its exit code (the body's result), so that limits,
+// users and mount namespaces stay out of the test process. 128 + n when signal n ended it.
+int InChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(20);  // a call that blocks fails the test instead of hanging it
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool BecomeNobody() {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return false;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+         ::setuid(nobody->pw_uid) == 0;
+}
+
+// A temporary directory as the current directory, and program paths into it.
+class DosLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedCwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::chmod(dir_.path().c_str(), 0755);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    std::string current;
+    ASSERT_EQ(GetCurrentDirectory('C', current), Error::None);
+    base_ = "C:\\" + current;
+  }
+  void TearDown() override {
+    CloseAll();
+    if (savedCwd_ >= 0) {
+      EXPECT_EQ(::fchdir(savedCwd_), 0);
+      ::close(savedCwd_);
+    }
+  }
+
+  // The program path of a name in the temporary directory ("" for the directory itself).
+  std::string Path(std::string_view relative) const { return base_ + "\\" + std::string(relative); }
+
+  // Every name and attribute byte a search returns, in order.
+  std::vector<std::pair<std::string, uint8_t>> List(std::string_view pattern, uint8_t mask) {
+    std::vector<std::pair<std::string, uint8_t>> found;
+    SearchRecord record;
+    for (Error e = FindFirst(Path(pattern), mask, record); e == Error::None; e = FindNext(record)) {
+      found.emplace_back(record.name, record.attributes);
+    }
+    return found;
+  }
+
+  std::vector<std::string> Names(std::string_view pattern, uint8_t mask = 0) {
+    std::vector<std::string> names;
+    for (const auto& [name, attributes] : List(pattern, mask)) names.push_back(name);
+    return names;
+  }
+
+  std::string ReadAll(Handle handle) {
+    std::string text;
+    uint8_t buffer[64];
+    std::size_t got = 0;
+    while (Read(handle, buffer, got) == Error::None && got > 0) text.append(buffer, buffer + got);
+    return text;
+  }
+
+  TempDir dir_;
+  std::string base_;
+  int savedCwd_ = -1;
+};
+
+// A directory of every kind of entry the host can hold, all matching *.MOD.
+void MakeMixedDirectory(const TempDir& dir) {
+  dir.WriteFile("b.mod", "b");
+  dir.WriteFile("A.MOD", "a");
+  dir.WriteFile("Song Title.mod", "song");
+  dir.WriteFile(".hidden.mod", "h");
+  dir.MakeDirectory("DIR.MOD");
+  ASSERT_EQ(::mkfifo(dir.Join("F.MOD").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.Join("L.MOD").c_str()), 0);
+  ASSERT_EQ(::symlink("A.MOD", dir.Join("LINKED.MOD").c_str()), 0);
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir.Join("S.MOD");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(socketFd);
+}
+
+TEST_F(DosLayer, SearchFollowsByteOrderAndSkipsAllButFiles) {
+  MakeMixedDirectory(dir_);
+  // Host byte order: "A.MOD" < "LINKED.MOD" < "Song Title.mod" < "b.mod".
+  EXPECT_EQ(Names("*.MOD"),
+            (std::vector<std::string>{"A.MOD", "LINKED.MOD", "SONGTI~1.MOD", "B.MOD"}));
+  // Hidden, system and directory entries come with their bits in the mask.
+  const std::vector<std::pair<std::string, uint8_t>> all =
+      List("*.*", kHidden | kSystem | kDirectory);
+  const std::vector<std::pair<std::string, uint8_t>> expected = {
+      {".", kDirectory},
+      {"..", kDirectory},
+      {"HIDDEN~1.MOD", kHidden},
+      {"A.MOD", 0},
+      {"DIR.MOD", kDirectory},
+      {"F.MOD", kSystem},
+      {"L.MOD", kSystem},
+      {"LINKED.MOD", 0},
+      {"S.MOD", kSystem},
+      {"SONGTI~1.MOD", 0},
+      {"B.MOD", 0},
+  };
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(Names("*.MOD", kDirectory),
+            (std::vector<std::string>{"A.MOD", "DIR.MOD", "LINKED.MOD", "SONGTI~1.MOD", "B.MOD"}));
+}
+
+TEST_F(DosLayer, DeviceNodesAreSystemEntriesNeverOpened) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mknod needs root";
+  ASSERT_EQ(::mknod(dir_.Join("ZERO.MOD").c_str(), S_IFCHR | 0666, ::makedev(1, 5)), 0);
+  dir_.WriteFile("PLAIN.MOD", "x");
+  EXPECT_EQ(Names("*.MOD"), std::vector<std::string>{"PLAIN.MOD"});
+  EXPECT_EQ(List("ZERO.MOD", kSystem),
+            (std::vector<std::pair<std::string, uint8_t>>{{"ZERO.MOD", kSystem}}));
+  Handle handle = 0;
+  EXPECT_EQ(Open(Path("ZERO.MOD"), Access::Read, handle), Error::AccessDenied);
+}
+
+TEST_F(DosLayer, OnlyRegularFilesOpen) {
+  MakeMixedDirectory(dir_);
+  Handle handle = 0;
+  for (const char* name : {"DIR.MOD", "F.MOD", "L.MOD", "S.MOD"}) {
+    for (const Access access : {Access::Read, Access::Write, Access::ReadWrite}) {
+      EXPECT_EQ(Open(Path(name), access, handle), Error::AccessDenied) << name;
+    }
+  }
+  ASSERT_EQ(Open(Path("LINKED.MOD"), Access::Read, handle), Error::None);
+  EXPECT_EQ(ReadAll(handle), "a");
+  ASSERT_EQ(Open(Path("SONGTI~1.MOD"), Access::Read, handle), Error::None);
+  EXPECT_EQ(ReadAll(handle), "song");
+}
+
+TEST_F(DosLayer, FifoSwappedInUnderAKnownNameNeverBlocks) {
+  dir_.WriteFile("SWAP.MOD", "x");
+  Handle handle = 0;
+  ASSERT_EQ(Open(Path("SWAP.MOD"), Access::Read, handle), Error::None);
+  ASSERT_EQ(Close(handle), Error::None);
+  ASSERT_EQ(::unlink(dir_.Join("SWAP.MOD").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir_.Join("SWAP.MOD").c_str(), 0644), 0);
+  // The cached entry still says "regular file"; the open must come back at once all the same.
+  const int result = InChild([&] {
+    Handle h = 0;
+    const Error opened = Open(Path("SWAP.MOD"), Access::Read, h);
+    if (opened != Error::None) return 0;
+    uint8_t buffer[16];
+    std::size_t got = 0;
+    Read(h, buffer, got);
+    return got == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(DosLayer, SearchEndsAndKeepsItsSnapshot) {
+  dir_.WriteFile("ONE.MOD", "1");
+  dir_.WriteFile("TWO.MOD", "2");
+  SearchRecord record;
+  ASSERT_EQ(FindFirst(Path("*.MOD"), 0, record), Error::None);
+  EXPECT_EQ(record.name, "ONE.MOD");
+  // Changes after the first match do not reach the search under way.
+  ::unlink(dir_.Join("TWO.MOD").c_str());
+  dir_.WriteFile("THREE.MOD", "3");
+  ASSERT_EQ(FindNext(record), Error::None);
+  EXPECT_EQ(record.name, "TWO.MOD");
+  EXPECT_EQ(FindNext(record), Error::NoMoreFiles);
+  EXPECT_EQ(FindNext(record), Error::NoMoreFiles);
+  EXPECT_EQ(GetExtendedError().code, Error::NoMoreFiles);
+  // A new search sees the directory as it is now.
+  EXPECT_EQ(Names("*.MOD"), (std::vector<std::string>{"ONE.MOD", "THREE.MOD"}));
+}
+
+TEST_F(DosLayer, SearchFailures) {
+  dir_.WriteFile("A.MOD", "a");
+  dir_.MakeDirectory("SUB");
+  SearchRecord record;
+  EXPECT_EQ(FindFirst(Path("*.XM"), 0, record), Error::NoMoreFiles);
+  EXPECT_EQ(FindFirst(Path("MISSING\\*.*"), 0, record), Error::PathNotFound);
+  EXPECT_EQ(FindFirst(Path("A.MOD\\*.*"), 0, record), Error::PathNotFound);
+  EXPECT_EQ(FindFirst(Path("S*\\*.*"), 0, record), Error::PathNotFound);
+  EXPECT_EQ(FindFirst(Path("SU?\\*.*"), 0, record), Error::PathNotFound);
+  EXPECT_EQ(FindFirst("D:\\*.*", 0, record), Error::PathNotFound);
+  EXPECT_EQ(FindFirst(Path("SUB"), 0, record), Error::NoMoreFiles);  // directories never with 0
+  // Both separators, and a lower-case drive letter.
+  std::string slashed = Path("A.MOD");
+  slashed[0] = 'c';
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  ASSERT_EQ(FindFirst(slashed, 0, record), Error::None);
+  EXPECT_EQ(record.name, "A.MOD");
+}
+
+TEST_F(DosLayer, DeviceNamesAreFoundInEveryDirectory) {
+  SearchRecord record;
+  ASSERT_EQ(FindFirst(Path("NUL.MOD"), 0, record), Error::None);
+  EXPECT_EQ(record.name, "NUL");
+  EXPECT_EQ(record.attributes, 0x40);
+  EXPECT_EQ(FindNext(record), Error::NoMoreFiles);
+  EXPECT_EQ(FindFirst(Path("NOWHERE\\NUL"), 0, record), Error::PathNotFound);
+}
+
+TEST_F(DosLayer, LongNamesAreReachedByShortNameAndByTheirShape) {
+  dir_.MakeDirectory("LongDirectoryName");
+  dir_.WriteFile("LongDirectoryName/inner.mod", "inner");
+  dir_.WriteFile("song.module", "long extension");
+  Handle handle = 0;
+  for (const char* path :
+       {"LONGDI~1\\INNER.MOD", "LONGDIRE.CTO\\INNER.MOD", "longdi~1/inner.mod"}) {
+    ASSERT_EQ(Open(Path(path), Access::Read, handle), Error::None) << path;
+    EXPECT_EQ(ReadAll(handle), "inner");
+    EXPECT_EQ(Close(handle), Error::None);
+  }
+  ASSERT_EQ(Open(Path("SONG.MOD"), Access::Read, handle), Error::None);
+  EXPECT_EQ(ReadAll(handle), "long extension");
+  EXPECT_EQ(Names("LONGDIRE.CTO\\*.*"), std::vector<std::string>{"INNER.MOD"});
+}
+
+TEST_F(DosLayer, OpenFailures) {
+  dir_.WriteFile("A.MOD", "a");
+  Handle handle = 0;
+  EXPECT_EQ(Open(Path("B.MOD"), Access::Read, handle), Error::FileNotFound);
+  EXPECT_EQ(Open(Path("NODIR\\A.MOD"), Access::Read, handle), Error::PathNotFound);
+  EXPECT_EQ(Open(Path("A.MOD\\A.MOD"), Access::Read, handle), Error::PathNotFound);
+  EXPECT_EQ(Open(Path("A*.MOD"), Access::Read, handle), Error::FileNotFound);
+  EXPECT_EQ(Open(Path(""), Access::Read, handle), Error::FileNotFound);
+  EXPECT_EQ(Open("D:\\A.MOD", Access::Read, handle), Error::PathNotFound);
+  EXPECT_EQ(GetExtendedError().code, Error::PathNotFound);
+  EXPECT_FALSE(GetExtendedError().critical);
+}
+
+TEST_F(DosLayer, ChangesMadeOutsideAreSeenOnTheNextMiss) {
+  Handle handle = 0;
+  EXPECT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::FileNotFound);
+  dir_.WriteFile("later.mod", "now");
+  ASSERT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::None);
+  EXPECT_EQ(ReadAll(handle), "now");
+  Close(handle);
+  // The file becomes a directory. Opening it for reading works on the host, so the cached
+  // "regular file" is only found out at the read; a write open finds it out at once, and from
+  // then on the directory is known for what it is.
+  ::unlink(dir_.Join("later.mod").c_str());
+  dir_.MakeDirectory("later.mod");
+  ASSERT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::None);
+  uint8_t buffer[4];
+  std::size_t count = 0;
+  EXPECT_EQ(Read(handle, buffer, count), Error::AccessDenied);
+  EXPECT_EQ(Open(Path("LATER.MOD"), Access::ReadWrite, handle), Error::AccessDenied);
+  EXPECT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::AccessDenied);
+}
+
+TEST_F(DosLayer, ReadSeekWriteAndCut) {
+  Handle handle = 0;
+  ASSERT_EQ(Create(Path("NEW.DAT"), handle), Error::None);
+  std::size_t count = 0;
+  ASSERT_EQ(Write(handle, Bytes("hello world"), count), Error::None);
+  EXPECT_EQ(count, 11u);
+  ASSERT_EQ(Seek(handle, 6), Error::None);
+  uint8_t buffer[32];
+  ASSERT_EQ(Read(handle, buffer, count), Error::None);
+  EXPECT_EQ(std::string(buffer, buffer + count), "world");
+  ASSERT_EQ(Read(handle, buffer, count), Error::None);
+  EXPECT_EQ(count, 0u);  // at the end, no error
+  ASSERT_EQ(Seek(handle, 5), Error::None);
+  ASSERT_EQ(Write(handle, {}, count), Error::None);  // cut at the position
+  EXPECT_EQ(count, 0u);
+  ASSERT_EQ(Seek(handle, 0), Error::None);
+  ASSERT_EQ(Write(handle, Bytes("J"), count), Error::None);
+  ASSERT_EQ(Close(handle), Error::None);
+  EXPECT_EQ(dir_.ReadFileText("NEW.DAT"), "Jello");
+  EXPECT_EQ(Close(handle), Error::InvalidHandle);
+  EXPECT_EQ(Seek(handle, 0), Error::InvalidHandle);
+  EXPECT_EQ(Read(handle, buffer, count), Error::InvalidHandle);
+
+  // Access is kept: no reads through a write handle, no writes through a read handle.
+  ASSERT_EQ(Open(Path("NEW.DAT"), Access::Write, handle), Error::None);
+  EXPECT_EQ(Read(handle, buffer, count), Error::AccessDenied);
+  ASSERT_EQ(Write(handle, Bytes("M"), count), Error::None);
+  Close(handle);
+  ASSERT_EQ(Open(Path("NEW.DAT"), Access::Read, handle), Error::None);
+  EXPECT_EQ(Write(handle, Bytes("x"), count), Error::AccessDenied);
+  EXPECT_EQ(Write(handle, {}, count), Error::AccessDenied);
+  EXPECT_EQ(ReadAll(handle), "Mello");
+}
+
+TEST_F(DosLayer, CreateNeverReplaces) {
+  dir_.WriteFile("old.dat", "keep");
+  ASSERT_EQ(::symlink("target.dat", dir_.Join("LINK.DAT").c_str()), 0);
+  dir_.WriteFile("Long Name.dat", "long");
+  Handle handle = 0;
+  EXPECT_EQ(Create(Path("OLD.DAT"), handle), Error::AccessDenied);
+  EXPECT_EQ(Create(Path("LINK.DAT"), handle), Error::AccessDenied);
+  EXPECT_EQ(Create(Path("LONGNA~1.DAT"), handle), Error::AccessDenied);
+  EXPECT_EQ(dir_.ReadFileText("old.dat"), "keep");
+  EXPECT_EQ(dir_.ReadFileText("Long Name.dat"), "long");
+  EXPECT_NE(::access(dir_.Join("target.dat").c_str(), F_OK), 0);
+  EXPECT_EQ(Create(Path("NODIR\\X.DAT"), handle), Error::PathNotFound);
+  EXPECT_EQ(Create(Path("A*.DAT"), handle), Error::AccessDenied);
+
+  // A created file is there at once, under the upper-case name it was asked for.
+  ASSERT_EQ(Create(Path("fresh.dat"), handle), Error::None);
+  Close(handle);
+  struct stat info {};
+  ASSERT_EQ(::stat(dir_.Join("FRESH.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+  ASSERT_EQ(Open(Path("FRESH.DAT"), Access::Read, handle), Error::None);
+  EXPECT_EQ(Create(Path("FRESH.DAT"), handle), Error::AccessDenied);
+  // A code page letter becomes the same letter in UTF-8 on the host.
+  ASSERT_EQ(Create(Path("\x8ERGER.DAT"), handle), Error::None);
+  EXPECT_EQ(::access(dir_.Join("\xC3\x84RGER.DAT").c_str(), F_OK), 0);
+  EXPECT_EQ(Names("*.DAT"),
+            (std::vector<std::string>{"FRESH.DAT", "LONGNA~1.DAT", "OLD.DAT", "\x8ERGER.DAT"}));
+}
+
+TEST_F(DosLayer, DeviceNamesInTheLastComponent) {
+  Handle handle = 0;
+  std::size_t count = 0;
+  uint8_t buffer[8];
+  ASSERT_EQ(Open(Path("NUL.MOD"), Access::ReadWrite, handle), Error::None);
+  ASSERT_EQ(Write(handle, Bytes("gone"), count), Error::None);
+  EXPECT_EQ(count, 4u);
+  ASSERT_EQ(Read(handle, buffer, count), Error::None);
+  EXPECT_EQ(count, 0u);
+  ASSERT_EQ(Create(Path("nul"), handle), Error::None);
+  ASSERT_EQ(Open(Path("CON"), Access::Read, handle), Error::None);
+  ASSERT_EQ(Read(handle, buffer, count), Error::None);
+  EXPECT_EQ(count, 0u);
+  for (const char* name : {"PRN", "AUX.TXT", "COM1", "COM4.MOD", "LPT1", "LPT3", "CLOCK$"}) {
+    EXPECT_EQ(Open(Path(name), Access::Write, handle), Error::AccessDenied) << name;
+    EXPECT_EQ(Create(Path(name), handle), Error::AccessDenied) << name;
+  }
+  EXPECT_EQ(Open(Path("NOWHERE\\NUL"), Access::Write, handle), Error::PathNotFound);
+  EXPECT_EQ(::access(dir_.Join("NUL").c_str(), F_OK), -1);  // nothing made on the host
+}
+
+TEST_F(DosLayer, ConsoleWritesGoToStandardOutput) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const int result = InChild([&] {
+    ::dup2(pipeFds[1], 1);
+    Handle handle = 0;
+    std::size_t count = 0;
+    if (Open(Path("CON"), Access::Write, handle) != Error::None) return 1;
+    if (Write(handle, Bytes("to the console"), count) != Error::None || count != 14) return 2;
+    return 0;
+  });
+  ::close(pipeFds[1]);
+  char buffer[64] = {};
+  const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+  ::close(pipeFds[0]);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), "to the console");
+}
+
+TEST_F(DosLayer, MissingCharacterDeviceIsAnUnknownUnit) {
+  Handle handle = 0;
+  if (::access("/dev/lp2", F_OK) == 0) GTEST_SKIP() << "this host has /dev/lp2";
+  EXPECT_EQ(OpenCharacterDevice("LPT3", handle), Error::FailedOnCritical);
+  const ExtendedError error = GetExtendedError();
+  EXPECT_EQ(error.code, Error::FailedOnCritical);
+  EXPECT_TRUE(error.critical);
+  EXPECT_EQ(error.failure.kind, CriticalKind::UnknownUnit);
+  EXPECT_EQ(error.failure.device, DeviceClass::Character);
+  EXPECT_EQ(OpenCharacterDevice("LPT9", handle), Error::FileNotFound);
+}
+
+TEST_F(DosLayer, IsOpenForWritingComparesTheNormalisedPath) {
+  dir_.WriteFile("LOG.TXT", "");
+  Handle reader = 0;
+  Handle writer = 0;
+  ASSERT_EQ(Open(Path("LOG.TXT"), Access::Read, reader), Error::None);
+  EXPECT_FALSE(IsOpenForWriting(Path("LOG.TXT")));
+  ASSERT_EQ(Open(Path("LOG.TXT"), Access::ReadWrite, writer), Error::None);
+  EXPECT_TRUE(IsOpenForWriting(Path("LOG.TXT")));
+  EXPECT_FALSE(IsOpenForWriting(Path("LOG.TX")));
+  Close(writer);
+  EXPECT_FALSE(IsOpenForWriting(Path("LOG.TXT")));
+  CloseAll();
+  EXPECT_EQ(Close(reader), Error::InvalidHandle);
+}
+
+TEST_F(DosLayer, NoFreeHostDescriptorIsNoHandle) {
+  dir_.WriteFile("A.MOD", "a");
+  const int result = InChild([&] {
+    const rlimit limit{12, 12};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return kChildSkipped;
+    Handle handle = 0;
+    Error error = Error::None;
+    for (int i = 0; i < 20 && error == Error::None; ++i) {
+      error = Open(Path("A.MOD"), Access::Read, handle);
+    }
+    if (error != Error::NoHandle) return 1;
+    if (Create(Path("B.MOD"), handle) != Error::NoHandle) return 2;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(DosLayer, FileSizeLimitIsAShortWrite) {
+  const int result = InChild([&] {
+    const rlimit limit{10, 10};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return kChildSkipped;
+    Handle handle = 0;
+    std::size_t count = 0;
+    if (Create(Path("BIG.DAT"), handle) != Error::None) return 1;
+    const std::string text(100, 'x');
+    if (Write(handle, Bytes(text), count) != Error::None || count != 10) return 2;
+    if (Write(handle, Bytes(text), count) != Error::None || count != 0) return 3;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);  // 128 + SIGXFSZ would mean the signal was not ignored
+  EXPECT_EQ(dir_.ReadFileText("BIG.DAT"), std::string(10, 'x'));
+}
+
+TEST_F(DosLayer, ReadOnlyFileSystemIsAWriteProtectedDisk) {
+  dir_.MakeDirectory("RO");
+  const int result = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return kChildSkipped;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kChildSkipped;
+    const std::string mountPoint = dir_.Join("RO");
+    if (::mount("tvtest", mountPoint.c_str(), "tmpfs", 0, nullptr) != 0) return kChildSkipped;
+    const int fd = ::open((mountPoint + "/mod.mod").c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0 || ::write(fd, "module", 6) != 6) return 10;
+    ::close(fd);
+    if (::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      return kChildSkipped;
+    }
+    SearchRecord record;
+    if (FindFirst(Path("RO\\*.*"), 0, record) != Error::None) return 11;
+    if (record.name != "MOD.MOD" || record.attributes != kReadOnly) return 12;
+    Handle handle = 0;
+    if (Open(Path("RO\\MOD.MOD"), Access::ReadWrite, handle) != Error::None) return 13;
+    uint8_t buffer[16];
+    std::size_t count = 0;
+    if (Read(handle, buffer, count) != Error::None || count != 6) return 14;
+    for (const std::string_view bytes : {std::string_view("x"), std::string_view()}) {
+      if (Write(handle, Bytes(bytes), count) != Error::FailedOnCritical) return 15;
+      const ExtendedError error = GetExtendedError();
+      if (!error.critical || error.failure.kind != CriticalKind::WriteProtect ||
+          error.failure.device != DeviceClass::Disk) {
+        return 16;
+      }
+    }
+    if (Create(Path("RO\\NEW.MOD"), handle) != Error::FailedOnCritical) return 17;
+    if (GetExtendedError().failure.kind != CriticalKind::WriteProtect) return 18;
+    return 0;
+  });
+  if (result == kChildSkipped) GTEST_SKIP() << "cannot make a read-only file system here";
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(DosLayer, PermissionsOfAnUnprivilegedUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  dir_.WriteFile("LOCKED.MOD", "locked");
+  ::chmod(dir_.Join("LOCKED.MOD").c_str(), 0444);
+  dir_.MakeDirectory("CLOSED");
+  dir_.WriteFile("CLOSED/IN.MOD", "in");
+  ::chmod(dir_.Join("CLOSED").c_str(), 0700);
+  const int result = InChild([&] {
+    if (!BecomeNobody()) return kChildSkipped;
+    SearchRecord record;
+    if (FindFirst(Path("LOCKED.MOD"), 0, record) != Error::None) return 1;
+    if (record.attributes != kReadOnly) return 2;
+    Handle handle = 0;
+    if (Open(Path("LOCKED.MOD"), Access::Write, handle) != Error::AccessDenied) return 3;
+    if (Open(Path("LOCKED.MOD"), Access::Read, handle) != Error::None) return 4;
+    if (Open(Path("CLOSED\\IN.MOD"), Access::Read, handle) != Error::AccessDenied) return 5;
+    if (FindFirst(Path("CLOSED\\*.*"), 0, record) == Error::None) return 6;
+    // The temporary directory belongs to root: no room for a new entry of this user.
+    if (Create(Path("MINE.MOD"), handle) != Error::AccessDenied) return 7;
+    return 0;
+  });
+  if (result == kChildSkipped) GTEST_SKIP() << "no user nobody";
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(DosLayer, CurrentDirectoryInShortNames) {
+  dir_.MakeDirectory("Long Directory/sub");
+  ASSERT_EQ(::chdir(dir_.Join("Long Directory/sub").c_str()), 0);
+  std::string current;
+  ASSERT_EQ(GetCurrentDirectory('c', current), Error::None);
+  EXPECT_EQ("C:\\" + current, Path("LONGDI~1\\SUB"));
+  EXPECT_EQ(GetCurrentDirectory('D', current), Error::InvalidDrive);
+  EXPECT_EQ(GetCurrentDrive(), 'C');
+  EXPECT_TRUE(DriveExists('C'));
+  EXPECT_TRUE(DriveExists('c'));
+  EXPECT_FALSE(DriveExists('A'));
+  EXPECT_FALSE(DriveExists('D'));
+  // A removed working directory has no name.
+  ASSERT_EQ(::rmdir(dir_.Join("Long Directory/sub").c_str()), 0);
+  EXPECT_EQ(GetCurrentDirectory('C', current), Error::PathNotFound);
+}
+
+TEST(DosClock, DateAndTimeAreLocal) {
+  const std::time_t before = std::time(nullptr);
+  const Date date = GetDate();
+  const Time time = GetTime();
+  std::tm local{};
+  ::localtime_r(&before, &local);
+  EXPECT_EQ(date.year, local.tm_year + 1900);
+  EXPECT_EQ(date.month, local.tm_mon + 1);
+  EXPECT_EQ(date.day, local.tm_mday);
+  EXPECT_EQ(time.hours, local.tm_hour);
+  EXPECT_GE(time.hundredths, 0);
+  EXPECT_LE(time.hundredths, 99);
+  EXPECT_LE(time.seconds, 60);
+}
+
+}  // namespace
+}  // namespace tarvek::dos
