@@ -1,0 +1,92 @@
+// The stream routes: the console driver with standard output a pipe and standard input given
+// bytes, a file or /dev/null; the bytes and the exit code are checked exactly.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace tarvek {
+namespace {
+
+using test::ProgramResult;
+using test::RunOptions;
+
+ProgramResult RunDriver(std::vector<std::string> commands, std::string input = "") {
+  RunOptions options;
+  options.program = CONSOLE_DRIVER;
+  options.arguments = std::move(commands);
+  options.stdinBytes = std::move(input);
+  return test::RunProgram(options);
+}
+
+TEST(StreamRoute, WritesScreenTextAsBytesWithCrLfLineEnds) {
+  struct Case {
+    std::vector<std::string> commands;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      // A CR and an LF inside a text each become the pair; so does the end of line.
+      {{"line", "a\\x0Db\\x0Ac", "line", "d"}, "a\r\nb\r\nc\r\nd\r\n"},
+      // A clear shows nothing in the stream, and a position move does not break the line.
+      {{"text", "one", "clear", "move", "10", "40", "line", "two"}, "onetwo\r\n"},
+      // Other control bytes and glyph bytes pass unchanged.
+      {{"line", "\\x07\\x0C\\x00\\x80\\xFF"}, std::string("\x07\x0C\x00\x80\xFF\r\n", 7)},
+      // The bell is the byte 07h in the stream, in order with the text.
+      {{"text", "x", "bell", "line", "y"}, "x\x07y\r\n"},
+      // Direct output (the fatal report) is written as given: CR LF stays two bytes.
+      {{"text", "x", "direct", "\\x0D\\x0Aok\\x0D\\x0A", "line", "y"}, "x\r\nok\r\ny\r\n"},
+      // The stream column passes 80: the next item then starts a new line (the fit rule).
+      {{"text", std::string(85, 'a'), "text", "b", "line", ""}, std::string(85, 'a') + "\r\nb\r\n"},
+      // A tab moves the column to the next stop: 7 + 1 + "x" then 66 more fit in 80 columns.
+      {{"text", "1234567\\x09x", "text", std::string(71, 'c'), "line", ""},
+       "1234567\tx" + std::string(71, 'c') + "\r\n"},
+      {{"text", "1234567\\x09x", "text", std::string(72, 'c'), "line", ""},
+       "1234567\tx\r\n" + std::string(72, 'c') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunDriver(c.commands);
+    EXPECT_EQ(result.output, c.bytes) << c.commands[1];
+    EXPECT_EQ(result.exitCode, 0);
+  }
+}
+
+TEST(StreamRoute, KeysAreInputBytesAndTheEndOfInputIsTheNormalEnd) {
+  const ProgramResult twoKeys = RunDriver({"line", "ask", "keys", "2", "line", "after"}, "\x1bOz");
+  EXPECT_EQ(twoKeys.output, "ask\r\nkey 1B\r\nkey 4F\r\nafter\r\n");
+  EXPECT_EQ(twoKeys.exitCode, 0);
+
+  // The first poll on an empty input ends the program: what was printed is out, nothing more.
+  const ProgramResult empty = RunDriver({"line", "before", "keys", "1", "line", "never"});
+  EXPECT_EQ(empty.output, "before\r\n");
+  EXPECT_EQ(empty.exitCode, 0);
+
+  const ProgramResult waited = RunDriver({"waitkey", "line", "never"});
+  EXPECT_EQ(waited.output, "");
+  EXPECT_EQ(waited.exitCode, 0);
+}
+
+TEST(StreamRoute, FatalErrorWritesTheReportAndNoPrompt) {
+  const ProgramResult result = RunDriver({"line", "shown", "fatal"}, "k");
+  EXPECT_EQ(result.exitCode, 255);
+  const std::string report = "shown\r\n\r\nIllegal function call in module TARVEK12 at address ";
+  EXPECT_EQ(result.output.substr(0, report.size()), report);
+  EXPECT_EQ(result.output.size(), report.size() + 9 + 2);
+  EXPECT_EQ(result.output.substr(result.output.size() - 2), "\r\n");
+}
+
+// A reader that went away makes the writes fail; the program goes on to its normal end instead
+// of dying by SIGPIPE.
+TEST(StreamRoute, ClosedPipeDropsTheOutputAndTheEndIsNormal) {
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "(\"$0\" line x sleep 300 line y; echo \"exit $?\" >&2) | true",
+                       CONSOLE_DRIVER};
+  const ProgramResult result = test::RunProgram(options);
+  EXPECT_EQ(result.errors, "exit 0\n");
+}
+
+}  // namespace
+}  // namespace tarvek
