@@ -146,6 +146,10 @@ TEST_F(ModuleHeaderTest, FileOpenForWritingIsAlreadyOpen) {
 }
 
 TEST_F(ModuleHeaderTest, NoFreeHandle) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer runtime needs descriptors of its own to check the report's objects.
+  GTEST_SKIP() << "not with the sanitizers: their runtime cannot run without free descriptors";
+#endif
   temp.WriteFile("MODS/A.MOD", "a");
   // The comparison pass names every file by its full path.
   std::string path = "C:" + CurrentDirectory("C") + "\\A.MOD";
