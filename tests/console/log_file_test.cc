@@ -21,6 +21,7 @@
 #include "files/dos.h"
 #include "files/normalize_path.h"
 #include "tests/support/child_process.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvek {
@@ -295,6 +296,18 @@ TEST(OpenLog, NeverReplacesAMusicModule) {
   const std::source_location where = std::source_location::current();
   ExpectReport(InDirectory(dir.path(), [&] { OpenLog("EXACT.MOD", where); }), kFileAlreadyExists,
                where);
+}
+
+TEST(OpenLog, AModuleThatTheShellsExpansionMadeTheLogIsLeftAsItIs) {
+  // "tarvek *.MOD" in a directory of three modules names the third one as the log.
+  TempDir dir;
+  const std::string module = WithSignature("M.K.", 3000);
+  for (const char* name : {"A.MOD", "B.MOD", "C.MOD"}) dir.WriteFile(name, module);
+  const test::ProgramResult result = test::RunProgram({"A.MOD", "B.MOD", "C.MOD"}, dir.path());
+  EXPECT_EQ(result.exitCode, 255);
+  const std::string report = "\r\nFile already exists in module TARVEK12 at address ";
+  EXPECT_EQ(result.output.substr(0, report.size()), report);
+  EXPECT_EQ(dir.ReadFileText("C.MOD"), module);
 }
 
 TEST(OpenLog, ReplacesFilesThatHoldNoModuleSignature) {
