@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Whole-run benchmark: the program's same-directory pass against the floor of its work.
+
+For each collection size N it writes N synthetic modules (2 to 40 KiB, some exact copies, some
+retitled copies) and times, alternating and several times each:
+
+  a  tarvek '*.MOD' '*.MOD' log, standard input a pseudo-terminal on which no key is pressed,
+     standard output /dev/null (the stream route);
+  b  the same with standard output on that pseudo-terminal, whose output this script reads
+     and throws away (the display route);
+  c  the floor program: the same opens, reads, closes and compares, and nothing else.
+
+It prints the cost per comparison of each, the ratios a/c and b/c (median over the rounds),
+the findings (the log's lines against the floor's count), the peak resident memory and the
+frames per second that the display route drew, with the goals beside them.
+
+    bench/whole_run.py [--sizes 500,2000,3999] [--rounds 3] [--build build/release]
+"""
+
+import argparse
+import os
+import pty
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "examples"))
+import make_modules  # noqa: E402
+
+GOAL_STREAM_RATIO = 1.10
+GOAL_DISPLAY_RATIO = 1.20
+GOAL_PEAK_KIB = 8 * 1024
+GOAL_FRAMES_PER_SECOND = 50
+BURST_GAP_SECONDS = 0.002  # output closer together than this is one frame
+LOG_NAME = "RUN.LOG"
+DUPLICATE_LABEL = b"Duplicates....: "
+POSSIBLE_LABEL = b"Possible Dupes: "
+CURSOR_POSITION_REQUEST = b"\x1b[6n"
+
+
+class Result:
+    def __init__(self, seconds, peak_kib, duplicates=None, possible=None, frames=None):
+        self.seconds = seconds
+        self.peak_kib = peak_kib
+        self.duplicates = duplicates
+        self.possible = possible
+        self.frames = frames
+
+
+def wait_measured(process, started):
+    """Waits for the child and returns its wall time and peak resident memory in KiB."""
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - started
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit("%s ended with %d" % (process.args[0], process.returncode))
+    return seconds, usage.ru_maxrss
+
+
+def count_findings(log_path):
+    duplicates = possible = 0
+    with open(log_path, "rb") as log:
+        lines = log.read().split(b"\r\n")
+    for line in lines[2:]:
+        if line.startswith(DUPLICATE_LABEL):
+            duplicates += 1
+        elif line.startswith(POSSIBLE_LABEL):
+            possible += 1
+        elif line:
+            sys.exit("unexpected log line: %r" % line)
+    return duplicates, possible
+
+
+def drain(primary, bursts, stop):
+    """Reads the terminal's output until the child closes it; records the output bursts."""
+    last = None
+    while True:
+        ready, _, _ = select.select([primary], [], [], 0.1)
+        if not ready:
+            if stop.is_set():
+                return
+            continue
+        try:
+            data = os.read(primary, 65536)
+        except OSError:
+            return
+        if not data:
+            return
+        now = time.perf_counter()
+        if CURSOR_POSITION_REQUEST in data:
+            os.write(primary, b"\x1b[1;1R")  # answer as a terminal would
+        if last is None or now - last > BURST_GAP_SECONDS:
+            bursts.append(now)
+        last = now
+
+
+def run_tarvek(tarvek, directory, display):
+    log_path = os.path.join(directory, "..", LOG_NAME)
+    if os.path.exists(log_path):
+        os.remove(log_path)
+    primary, secondary = pty.openpty()
+    environment = dict(os.environ, TERM="xterm-256color")
+    bursts, stop = [], threading.Event()
+    output = secondary if display else subprocess.DEVNULL
+    reader = threading.Thread(target=drain, args=(primary, bursts, stop))
+    reader.start()
+    started = time.perf_counter()
+    process = subprocess.Popen([tarvek, "*.MOD", "*.MOD", "../" + LOG_NAME], cwd=directory,
+                               stdin=secondary, stdout=output, stderr=subprocess.DEVNULL,
+                               env=environment)
+    seconds, peak = wait_measured(process, started)
+    os.close(secondary)
+    stop.set()
+    reader.join()
+    os.close(primary)
+    duplicates, possible = count_findings(log_path)
+    return Result(seconds, peak, duplicates, possible, len(bursts) if display else None)
+
+
+def run_floor(floor, directory):
+    started = time.perf_counter()
+    process = subprocess.Popen([floor, directory, ".MOD"], stdout=subprocess.PIPE)
+    output = process.stdout.read().decode()
+    seconds, peak = wait_measured(process, started)
+    counts = dict(line.split(": ") for line in output.splitlines())
+    result = Result(seconds, peak, int(counts["duplicates"]), int(counts["possible duplicates"]))
+    result.comparisons = int(counts["comparisons"])
+    return result
+
+
+def measure(size, rounds, tarvek, floor, work):
+    directory = os.path.join(work, "N%d" % size)
+    make_modules.make_collection(directory, size, seed=size)
+    runs = {"a": [], "b": [], "c": []}
+    for round_number in range(rounds):
+        # Rotate the order so that no kind always follows the same one.
+        for kind in "abc"[round_number % 3:] + "abc"[:round_number % 3]:
+            if kind == "c":
+                runs[kind].append(run_floor(floor, directory))
+            else:
+                runs[kind].append(run_tarvek(tarvek, directory, display=(kind == "b")))
+            print("  N=%d round %d %s: %.2f s" % (size, round_number + 1, kind,
+                                                  runs[kind][-1].seconds), flush=True)
+    shutil.rmtree(directory)
+    return runs
+
+
+def report(size, runs):
+    comparisons = runs["c"][0].comparisons
+    expected = (runs["c"][0].duplicates, runs["c"][0].possible)
+    agree = all((r.duplicates, r.possible) == expected for r in runs["a"] + runs["b"])
+    per = {k: statistics.median(r.seconds for r in runs[k]) / comparisons * 1e9 for k in runs}
+    ratio_a = statistics.median(a.seconds / c.seconds for a, c in zip(runs["a"], runs["c"]))
+    ratio_b = statistics.median(b.seconds / c.seconds for b, c in zip(runs["b"], runs["c"]))
+    peak = max(r.peak_kib for r in runs["a"] + runs["b"])
+    fps = max(r.frames / r.seconds for r in runs["b"])
+    return {
+        "N": size, "comparisons": comparisons, "a": per["a"], "b": per["b"], "c": per["c"],
+        "a/c": ratio_a, "b/c": ratio_b, "findings": "%d + %d" % expected, "agree": agree,
+        "peak": peak, "fps": fps,
+    }
+
+
+def print_table(rows):
+    print()
+    print("| N | comparisons | a ns/cmp | b ns/cmp | c ns/cmp | a/c | b/c | findings "
+          "(dup + possible) | agree | peak RSS | frames/s |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for row in rows:
+        print("| %d | %d | %.0f | %.0f | %.0f | %.3f | %.3f | %s | %s | %.1f MiB | %.1f |" % (
+            row["N"], row["comparisons"], row["a"], row["b"], row["c"], row["a/c"], row["b/c"],
+            row["findings"], "yes" if row["agree"] else "NO", row["peak"] / 1024, row["fps"]))
+    print()
+    print("Goals: a/c <= %.2f and b/c <= %.2f at every N; peak RSS < %d MiB at 3999 names; "
+          "at most %d frames/s." % (GOAL_STREAM_RATIO, GOAL_DISPLAY_RATIO, GOAL_PEAK_KIB // 1024,
+                                    GOAL_FRAMES_PER_SECOND))
+    missed = []
+    for row in rows:
+        if row["a/c"] > GOAL_STREAM_RATIO:
+            missed.append("a/c at N=%d" % row["N"])
+        if row["b/c"] > GOAL_DISPLAY_RATIO:
+            missed.append("b/c at N=%d" % row["N"])
+        if row["peak"] >= GOAL_PEAK_KIB:
+            missed.append("peak RSS at N=%d" % row["N"])
+        if row["fps"] > GOAL_FRAMES_PER_SECOND:
+            missed.append("frames/s at N=%d" % row["N"])
+        if not row["agree"]:
+            missed.append("findings disagree at N=%d" % row["N"])
+    print("Missed: " + ", ".join(missed) if missed else "Every goal met.")
+    return not missed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sizes", default="500,2000,3999")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"),
+                        help="build directory holding tarvek and bench/floor")
+    arguments = parser.parse_args()
+    tarvek = os.path.abspath(os.path.join(arguments.build, "tarvek"))
+    floor = os.path.abspath(os.path.join(arguments.build, "bench", "floor"))
+    for program in (tarvek, floor):
+        if not os.access(program, os.X_OK):
+            sys.exit("missing %s: build with -DTARVEK_BENCH=ON first" % program)
+    rows = []
+    # A work directory whose name is already a short name, so every path the program shows
+    # is the plain one.
+    work = os.path.join(tempfile.gettempdir(), "TB%05d" % (os.getpid() % 100000))
+    os.makedirs(work)
+    try:
+        for size in (int(s) for s in arguments.sizes.split(",")):
+            rows.append(report(size, measure(size, arguments.rounds, tarvek, floor, work)))
+    finally:
+        shutil.rmtree(work)
+    sys.exit(0 if print_table(rows) else 1)
+
+
+if __name__ == "__main__":
+    main()

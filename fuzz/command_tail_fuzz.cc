@@ -1,0 +1,57 @@
+// The command tail from arbitrary arguments, and its cutting: the tail is trimmed, upper case
+// and free of the bytes that end it; the three cut texts put together give the tail back.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/check.h"
+#include "run/command_tail.h"
+
+namespace {
+
+constexpr std::size_t kMaxArguments = 16;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  // Arguments cannot hold NUL, so NUL separates them in the input.
+  std::vector<std::string> arguments{"tarvek"};
+  std::string current;
+  for (std::size_t k = 0; k < size && arguments.size() <= kMaxArguments; ++k) {
+    if (data[k] == 0) {
+      arguments.push_back(current);
+      current.clear();
+    } else {
+      current += static_cast<char>(data[k]);
+    }
+  }
+  arguments.push_back(current);
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+
+  const std::string tail = tarvek::ReadCommandTail(static_cast<int>(arguments.size()), argv.data());
+  FUZZ_CHECK(tail.find('\r') == std::string::npos && tail.find('\0') == std::string::npos);
+  FUZZ_CHECK(tail.empty() || (tail.front() != ' ' && tail.back() != ' '));
+  for (const char c : tail) FUZZ_CHECK(c < 'a' || c > 'z');
+
+  const bool help = tarvek::WantsHelp(tail);
+  FUZZ_CHECK(help == (tail.empty() || tail.find('?') != std::string::npos));
+  if (help) return 0;
+
+  const tarvek::TailParts parts = tarvek::CutCommandTail(tail);
+  FUZZ_CHECK(!parts.sourceSpec.empty() && parts.sourceSpec.find(' ') == std::string::npos);
+  if (tail.find(' ') == std::string::npos) {
+    FUZZ_CHECK(parts.sourceSpec == tail && parts.compareSpec == tail && parts.logName.empty());
+  } else if (parts.logName.empty()) {
+    FUZZ_CHECK(!parts.compareSpec.empty() && parts.compareSpec.find(' ') == std::string::npos);
+    FUZZ_CHECK(parts.sourceSpec + ' ' + parts.compareSpec == tail);
+  } else {
+    // The compare specification keeps the second space as its last character.
+    FUZZ_CHECK(parts.compareSpec.find(' ') == parts.compareSpec.size() - 1);
+    FUZZ_CHECK(parts.sourceSpec + ' ' + parts.compareSpec + parts.logName == tail);
+  }
+  return 0;
+}

@@ -1,0 +1,80 @@
+// Path normalisation of arbitrary specifications: either a refusal with error 64 or 68, or a
+// path of at most 129 characters in upper case, with eight-three components and the wildcard
+// flag set exactly when the last component holds '*' or '?', that normalises to itself
+// but for trailing blanks.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/fatal_error.h"
+#include "files/normalize_path.h"
+#include "fuzz/check.h"
+#include "fuzz/fatal_hook.h"
+#include "fuzz/fuzz_directory.h"
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// Each component: no '.' or '..' left, at most eight characters, a dot, at most three.
+void CheckComponents(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::string_view component = path.substr(start, end - start);
+    const std::size_t dot = component.find('.');
+    FUZZ_CHECK(component != "." && component != "..");
+    if (dot == std::string_view::npos) {
+      FUZZ_CHECK(component.size() <= 8);
+    } else {
+      FUZZ_CHECK(dot >= 1 && dot <= 8 && component.size() - dot - 1 <= 3);
+      FUZZ_CHECK(component.find('.', dot + 1) == std::string_view::npos);
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tarvek::fuzz::EnterFuzzDirectory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string spec(reinterpret_cast<const char*>(data), size);
+  tarvek::NormalizedPath result;
+  try {
+    result = tarvek::NormalizePath(spec);
+  } catch (const tarvek::fuzz::FatalErrorRaised& raised) {
+    FUZZ_CHECK(raised.number == tarvek::kBadFileName ||
+               raised.number == tarvek::kDeviceUnavailable);
+    return 0;
+  }
+  const std::string& path = result.path;
+  FUZZ_CHECK(path.size() <= tarvek::kMaxPathLength);
+  for (const char c : path) FUZZ_CHECK(c < 'a' || c > 'z');
+  // A specification that begins with two separators gets no drive.
+  const bool noDrive = size >= 2 && IsSeparator(spec[0]) && IsSeparator(spec[1]);
+  if (!noDrive) {
+    FUZZ_CHECK(path.size() >= 2 && path[0] >= 'A' && path[0] <= 'Z' && path[1] == ':');
+    FUZZ_CHECK(path.size() == 2 || IsSeparator(path[2]));
+    if (path.size() > 3) CheckComponents(std::string_view(path).substr(3));
+  }
+  const std::size_t last = path.find_last_of("\\/");
+  const std::string_view lastComponent =
+      last == std::string::npos ? std::string_view(path) : std::string_view(path).substr(last + 1);
+  FUZZ_CHECK(result.wildcard == (lastComponent.find_first_of("*?") != std::string_view::npos));
+  if (!noDrive) {
+    // Normalised again, the path stays as it is, but for blanks at its end (an extension cut
+    // to three characters can end in them): a specification loses its trailing blanks.
+    const std::string trimmed = path.substr(0, path.find_last_not_of(' ') + 1);
+    FUZZ_CHECK(tarvek::NormalizePath(path).path == trimmed);
+  }
+  return 0;
+}
