@@ -494,6 +494,54 @@ TEST_F(DosLayer, ReadOnlyFileSystemIsAWriteProtectedDisk) {
   EXPECT_EQ(result, 0);
 }
 
+TEST_F(DosLayer, FullFileSystem) {
+  dir_.MakeDirectory("FULL");
+  const int result = InChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return kChildSkipped;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kChildSkipped;
+    if (::mount("tvtest", dir_.Join("FULL").c_str(), "tmpfs", 0, "size=64k,nr_inodes=4") != 0) {
+      return kChildSkipped;
+    }
+    Handle handle = 0;
+    if (Create(Path("FULL\\DATA.DAT"), handle) != Error::None) return 1;
+    // A write the disk cannot hold stores what fits and says so by its count.
+    const std::string big(1 << 20, 'x');
+    std::size_t count = 0;
+    if (Write(handle, Bytes(big), count) != Error::None) return 2;
+    if (count == 0 || count >= big.size()) return 3;
+    // No inode left: the directory has no room for a new entry.
+    Error error = Error::None;
+    for (int i = 0; i < 8 && error == Error::None; ++i) {
+      error = Create(Path("FULL\\F" + std::to_string(i) + ".DAT"), handle);
+    }
+    return error == Error::CannotMake ? 0 : 4;
+  });
+  if (result == kChildSkipped) GTEST_SKIP() << "cannot mount a small file system here";
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(DosLayer, LeasedFileIsASharingViolation) {
+  dir_.WriteFile("SHARED.MOD", "shared");
+  // The lease break is told to the holder by SIGIO, which would end the test process.
+  const auto previous = std::signal(SIGIO, SIG_IGN);
+  const int holder = ::open(dir_.Join("SHARED.MOD").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  if (::fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
+    ::close(holder);
+    std::signal(SIGIO, previous);
+    GTEST_SKIP() << "no leases here";
+  }
+  // Another process asks to write while this one holds the lease: it must not wait.
+  const int result = InChild([&] {
+    Handle handle = 0;
+    return Open(Path("SHARED.MOD"), Access::ReadWrite, handle) == Error::SharingViolation ? 0 : 1;
+  });
+  ::fcntl(holder, F_SETLEASE, F_UNLCK);
+  ::close(holder);
+  std::signal(SIGIO, previous);
+  EXPECT_EQ(result, 0);
+}
+
 TEST_F(DosLayer, PermissionsOfAnUnprivilegedUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   dir_.WriteFile("LOCKED.MOD", "locked");
