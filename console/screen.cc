@@ -174,12 +174,12 @@ void Screen::CursorDown() {
 
 // Teletype output wraps at once and scrolls the text area from the last text row and from the
 // bottom row alike, as the print rules do; it never scrolls the bottom row.
-void Screen::TeletypeNextRow() {
+void Screen::TeletypeNextRow(int column) {
   if (row_ >= kTextAreaRows) {
     ScrollTextArea();
-    MoveTo(kTextAreaRows, column_);
+    MoveTo(kTextAreaRows, column);
   } else {
-    MoveTo(row_ + 1, column_);
+    MoveTo(row_ + 1, column);
   }
 }
 
@@ -193,7 +193,7 @@ void Screen::WriteDirectByte(uint8_t byte) {
       if (column_ > 1) MoveTo(row_, column_ - 1);
       return;
     case 0x0A:  // line feed: the column stays
-      TeletypeNextRow();
+      TeletypeNextRow(column_);
       return;
     case 0x0D:  // carriage return
       MoveTo(row_, 1);
@@ -201,17 +201,13 @@ void Screen::WriteDirectByte(uint8_t byte) {
   }
   // A position left pending by the print rules wraps before the glyph, so nothing in column W
   // is overwritten.
-  if (column_ > kScreenWidth) {
-    column_ = 1;
-    TeletypeNextRow();
-  }
+  if (column_ > kScreenWidth) TeletypeNextRow(1);
   cells_[row_ - 1][column_ - 1] = Cell{byte, kNormalAttribute};
   ++changes_;
   if (column_ < kScreenWidth) {
     MoveTo(row_, column_ + 1);
   } else {
-    column_ = 1;
-    TeletypeNextRow();
+    TeletypeNextRow(1);
   }
 }
 

@@ -68,7 +68,7 @@ class Screen {
   // Writes the printable bytes at the front of bytes that fit in the row; returns their count.
   std::size_t PutGlyphRun(std::string_view bytes);
   void MoveTo(int row, int column);
-  void TeletypeNextRow();
+  void TeletypeNextRow(int column);
   void CursorRight();
   void CursorLeft();
   void CursorUp();
