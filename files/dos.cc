@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -109,7 +110,9 @@ std::string HostNameOf(std::string_view name) {
 
 bool Matches(const SearchRecord& record, const DirectoryEntry& entry) {
   ElevenBytes pattern;
-  std::copy(record.pattern.begin(), record.pattern.end(), pattern.begin());
+  pattern.fill(' ');
+  std::copy_n(record.pattern.begin(), std::min(record.pattern.size(), pattern.size()),
+              pattern.begin());
   if (!MatchesTemplate(pattern, entry.elevenBytes)) return false;
   // Read-only and archive never exclude an entry; hidden, system and directory entries need
   // their bits in the mask.

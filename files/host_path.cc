@@ -58,6 +58,9 @@ ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& l
   while (lastSeparator > 0 && !IsSeparator(rest[lastSeparator - 1])) --lastSeparator;
   location.directoryPath = "/";
   location.lastComponent = UpperCase(rest.substr(lastSeparator));
+  // "NAME." is NAME with an empty extension, as the old system parsed names.
+  std::string& last = location.lastComponent;
+  if (last.size() > 1 && last.back() == '.' && last != "..") last.pop_back();
   rest = rest.substr(0, lastSeparator);
 
   while (!rest.empty()) {

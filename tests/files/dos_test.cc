@@ -266,6 +266,9 @@ TEST_F(DosLayer, OpenFailures) {
   EXPECT_EQ(Open(Path("A.MOD\\A.MOD"), Access::Read, handle), Error::PathNotFound);
   EXPECT_EQ(Open(Path("A*.MOD"), Access::Read, handle), Error::FileNotFound);
   EXPECT_EQ(Open(Path(""), Access::Read, handle), Error::FileNotFound);
+  dir_.WriteFile("README", "r");
+  ASSERT_EQ(Open(Path("README."), Access::Read, handle), Error::None);  // an empty extension
+  EXPECT_EQ(ReadAll(handle), "r");
   EXPECT_EQ(Open("D:\\A.MOD", Access::Read, handle), Error::PathNotFound);
   EXPECT_EQ(GetExtendedError().code, Error::PathNotFound);
   EXPECT_FALSE(GetExtendedError().critical);
