@@ -109,7 +109,7 @@ TEST(HelpPages, ShownForAnEmptyTailOrAQuestionMarkAnywhere) {
     RunOptions options;
     options.arguments = arguments;
     options.workingDirectory = dir.path();
-    options.stdinBytes = "x";  // the key that turns the page
+    options.stdinBytes = std::string(1, 'x');  // the key that turns the page
     const ProgramResult run = RunProgram(options);
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.output.substr(0, pageOne.size()), pageOne);

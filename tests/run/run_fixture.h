@@ -18,9 +18,15 @@ inline constexpr std::size_t kModuleSignatureOffset = 1080;
 // from `seed`, with the four-channel signature "M.K." where modules carry it.
 inline std::string Module(std::string_view title, uint8_t seed, std::size_t size = 5000) {
   std::string bytes(size, '\0');
-  for (std::size_t k = 20; k < size; ++k) bytes[k] = static_cast<char>((k * 7 + seed * 31) % 251);
-  bytes.replace(0, title.size(), title);
-  if (size >= kModuleSignatureOffset + 4) bytes.replace(kModuleSignatureOffset, 4, "M.K.");
+  for (std::size_t k = 0; k < size; ++k) {
+    bytes[k] = k < title.size() ? title[k]
+               : k < 20         ? '\0'
+                                : static_cast<char>((k * 7 + seed * 31) % 251);
+  }
+  constexpr std::string_view kSignature = "M.K.";
+  for (std::size_t k = 0; k < kSignature.size() && kModuleSignatureOffset + k < size; ++k) {
+    bytes[kModuleSignatureOffset + k] = kSignature[k];
+  }
   return bytes;
 }
 

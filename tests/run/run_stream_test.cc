@@ -185,7 +185,9 @@ class RedirectedKeys : public ::testing::Test {
     screen.Header(true).Pair(path_ + "A.MOD", path_ + "B.MOD");
     return screen;
   }
-  std::string LoggedFirstFinding() const { return dir_.ReadFileText("DUPS.LOG").substr(kLogHeading.size()); }
+  std::string LoggedFirstFinding() const {
+    return dir_.ReadFileText("DUPS.LOG").substr(kLogHeading.size());
+  }
   TempDir dir_;
   std::string path_;
   const std::vector<std::string> arguments_ = {"*.mod", "*.mod", "dups.log"};
