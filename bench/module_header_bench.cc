@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "files/dos.h"
 #include "files/module_header.h"
+#include "files/normalize_path.h"
 #include "files/split_path.h"
 
 namespace {
@@ -83,5 +85,36 @@ void ReadModuleHeaderCall(benchmark::State& state) {
   }
 }
 BENCHMARK(ReadModuleHeaderCall);
+
+// The layer's open, seek, read and close of the normalised path: the share of the file-system
+// layer in the reader's cost.
+void LayerOpenReadClose(benchmark::State& state) {
+  const std::string path = tarvek::NormalizePath(TheFile().programPath).path;
+  tarvek::ModuleHeader header;
+  for (auto _ : state) {
+    tarvek::dos::Handle handle = 0;
+    std::size_t bytesRead = 0;
+    if (tarvek::dos::Open(path, tarvek::dos::Access::ReadWrite, handle) !=
+            tarvek::dos::Error::None ||
+        tarvek::dos::Seek(handle, 0) != tarvek::dos::Error::None ||
+        tarvek::dos::Read(handle, header, bytesRead) != tarvek::dos::Error::None ||
+        tarvek::dos::Close(handle) != tarvek::dos::Error::None) {
+      state.SkipWithError("layer failed");
+      break;
+    }
+    benchmark::DoNotOptimize(header.data());
+  }
+}
+BENCHMARK(LayerOpenReadClose);
+
+// The normalisation alone, the reader's own share of the work before the layer's open.
+void NormalizeModulePath(benchmark::State& state) {
+  const std::string& path = TheFile().programPath;
+  for (auto _ : state) {
+    tarvek::NormalizedPath normalized = tarvek::NormalizePath(path);
+    benchmark::DoNotOptimize(normalized.path.data());
+  }
+}
+BENCHMARK(NormalizeModulePath);
 
 }  // namespace

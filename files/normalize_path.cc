@@ -58,53 +58,64 @@ class PathWriter {
  public:
   PathWriter(std::string& out, std::size_t capacity) : out_(out) {
     out_.resize(capacity);
-    data_ = out_.data();
+    begin_ = out_.data();
+    end_ = begin_;
   }
-  void Put(char c) { data_[size_++] = c; }
+  void Put(char c) { *end_++ = c; }
   void Append(std::string_view text) {
     for (char c : text) Put(c);
   }
-  std::size_t size() const { return size_; }
-  char operator[](std::size_t i) const { return data_[i]; }
-  void Truncate(std::size_t size) { size_ = size; }
-  void Finish() { out_.resize(size_); }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+  char operator[](std::size_t i) const { return begin_[i]; }
+  void Truncate(std::size_t size) { end_ = begin_ + size; }
+  // The hot loop writes through a pointer of its own: a byte written through the writer's
+  // member could be the member itself, so the compiler would reload it after every byte.
+  char* end() const { return end_; }
+  void SetEnd(char* end) { end_ = end; }
+  void Finish() { out_.resize(size()); }
 
  private:
   std::string& out_;
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
+  char* begin_ = nullptr;
+  char* end_ = nullptr;
 };
 
-// Writes one ordinary component (no separator in it) in its eight-three shape: a ninth
+// Writes the ordinary component that begins at rest[i] in its eight-three shape: a ninth
 // character of the name part starts the extension behind an inserted dot, and the extension
-// keeps three characters. Every character is checked, kept or not. Returns whether the
-// component holds a wildcard.
-bool PutShapedComponent(PathWriter& out, std::string_view component,
-                        const std::source_location& where) {
-  if (component.front() == kBlank || component.front() == kDot) FatalError(kBadFileName, where);
+// keeps three characters. Every character is checked, kept or not. Returns the position of
+// the separator that ends the component (or the end of rest) and sets whether the component
+// holds a wildcard.
+std::size_t PutShapedComponent(PathWriter& out, std::string_view rest, std::size_t i,
+                               bool& wildcard, const std::source_location& where) {
+  if (rest[i] == kBlank) FatalError(kBadFileName, where);
+  char* put = out.end();
   std::size_t nameLength = 0;
   std::size_t extensionLength = 0;
   bool inExtension = false;
-  bool wildcard = false;
-  for (char c : component) {
+  bool anyWildcard = false;
+  for (; i < rest.size(); ++i) {
+    char c = rest[i];
     CharClass kind = ClassOf(c);
+    if (kind == CharClass::Separator) break;
     if (kind == CharClass::Invalid) FatalError(kBadFileName, where);
     if (kind == CharClass::Dot) {
       if (inExtension) FatalError(kBadFileName, where);
       inExtension = true;
-      out.Put(kDot);
+      *put++ = kDot;
       continue;
     }
     if (!inExtension && nameLength == kNamePartLength) {
       inExtension = true;
-      out.Put(kDot);
+      *put++ = kDot;
     }
     if (inExtension && extensionLength++ >= kExtensionLength) continue;
     if (!inExtension) ++nameLength;
-    wildcard = wildcard || kind == CharClass::Wildcard;
-    out.Put(UpperAsciiLetter(c));
+    anyWildcard = anyWildcard || kind == CharClass::Wildcard;
+    *put++ = UpperAsciiLetter(c);
   }
-  return wildcard;
+  out.SetEnd(put);
+  wildcard = anyWildcard;
+  return i;
 }
 
 // Takes back the component before a "..": the result ends with the separator that closed it.
@@ -117,31 +128,46 @@ void RemoveLastComponent(PathWriter& out, std::size_t rootLength,
   out.Truncate(end);
 }
 
+bool EndsComponent(std::string_view rest, std::size_t i) {
+  return i == rest.size() || IsSeparator(rest[i]);
+}
+
+// Resolves the component beginning with a dot at rest[i]: "." is dropped, ".." takes the
+// component before it back; either takes the separator that closed it away with it. Any other
+// component beginning with a dot is a bad name. Returns the position after it.
+std::size_t ResolveDotEntry(PathWriter& out, std::size_t rootLength, std::string_view rest,
+                            std::size_t i, const std::source_location& where) {
+  std::size_t length = 0;
+  if (EndsComponent(rest, i + 1)) {
+    length = 1;
+  } else if (rest[i + 1] == kDot && EndsComponent(rest, i + 2)) {
+    RemoveLastComponent(out, rootLength, where);
+    length = 2;
+  } else {
+    FatalError(kBadFileName, where);
+  }
+  i += length;
+  return i < rest.size() ? i + 1 : i;
+}
+
 // Writes the components of rest after what out already holds (which ends with a separator
-// whenever a component begins), resolving "." and "..". Returns whether the last component
-// holds a wildcard.
+// whenever a component begins). Returns whether the last component holds a wildcard.
 bool PutComponents(PathWriter& out, std::size_t rootLength, std::string_view rest,
                    const std::source_location& where) {
   bool wildcard = false;
   std::size_t i = 0;
   while (i < rest.size()) {
-    if (IsSeparator(rest[i])) {
-      out.Put(rest[i++]);
+    char c = rest[i];
+    if (IsSeparator(c)) {
+      out.Put(c);
       wildcard = false;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    std::string_view component = rest.substr(i, end - i);
-    if (component == "." || component == "..") {
-      if (component.size() == 2) RemoveLastComponent(out, rootLength, where);
+      ++i;
+    } else if (c == kDot) {
+      i = ResolveDotEntry(out, rootLength, rest, i, where);
       wildcard = false;
-      // A dot entry takes the separator that closed it away with it.
-      if (end < rest.size()) ++end;
     } else {
-      wildcard = PutShapedComponent(out, component, where);
+      i = PutShapedComponent(out, rest, i, wildcard, where);
     }
-    i = end;
   }
   return wildcard;
 }
