@@ -51,9 +51,18 @@ struct ConsoleState {
   StreamPrintTarget stream{StandardOutputStream()};
 };
 
+// At namespace scope, so that the many calls of a run pay no guard of a local static.
+ConsoleState consoleState;
+
 ConsoleState& State() {
-  static ConsoleState state;
-  return state;
+  return consoleState;
+}
+
+// The screen's print target on the route taken.
+PrintTarget& RouteTarget() {
+  ConsoleState& state = State();
+  if (state.display) return *state.display;
+  return state.stream;
 }
 
 // The one screen target handed out, whichever route is taken, so that a pointer to it stays
@@ -68,11 +77,7 @@ class RoutedScreenTarget : public PrintTarget {
   void EndLine() override { Current().EndLine(); }
 
  private:
-  static PrintTarget& Current() {
-    ConsoleState& state = State();
-    if (state.display) return *state.display;
-    return state.stream;
-  }
+  static PrintTarget& Current() { return RouteTarget(); }
 };
 
 // SIGTERM and SIGHUP end the program here, at an operation that can notice them; a resize
@@ -181,17 +186,14 @@ void MoveCursor(int row, int column, std::source_location where) {
   }
   ConsoleState& state = State();
   state.screen.SetPosition(row, column);
-  if (state.terminal) {
-    NoticeSignals();
-    state.terminal->PositionMoved();
-  }
+  if (state.terminal) NoticeSignals();
 }
 
 void PrintItem(Channel channel, std::string_view text, Separator separator,
                std::source_location where) {
   if (channel == kScreenChannel) {
     if (State().terminal) NoticeSignals();
-    PrintText(ScreenTarget(), text, separator);
+    PrintText(RouteTarget(), text, separator);
     return;
   }
   PrintText(FileChannelTarget(channel, where), text, separator);

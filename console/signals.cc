@@ -4,27 +4,31 @@
 #include <initializer_list>
 
 namespace tarvek {
-namespace {
 
+namespace signal_flags {
 volatile sig_atomic_t breakRequested = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t inputArrived = 0;
 volatile sig_atomic_t endSignal = 0;
+}  // namespace signal_flags
+
+namespace {
+
 void (*restoreOnCrash)() = nullptr;
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void OnBreak(int) {
-  breakRequested = 1;
+  signal_flags::breakRequested = 1;
 }
 void OnResize(int) {
-  resized = 1;
+  signal_flags::resized = 1;
 }
 void OnInput(int) {
-  inputArrived = 1;
+  signal_flags::inputArrived = 1;
 }
 void OnEnd(int signal) {
-  endSignal = signal;
+  signal_flags::endSignal = signal;
 }
 
 // The handler was installed with SA_RESETHAND: the raised signal stays blocked until the
@@ -43,12 +47,6 @@ void Install(int signal, void (*handler)(int), int flags) {
   sigaction(signal, &action, nullptr);
 }
 
-bool Take(volatile sig_atomic_t& flag) {
-  if (flag == 0) return false;
-  flag = 0;
-  return true;
-}
-
 }  // namespace
 
 void InstallSignalHandlers(void (*crashRestore)()) {
@@ -60,30 +58,6 @@ void InstallSignalHandlers(void (*crashRestore)()) {
   Install(SIGHUP, OnEnd, 0);
   Install(SIGPIPE, SIG_IGN, 0);
   for (int signal : kCrashSignals) Install(signal, OnCrash, SA_RESETHAND);
-}
-
-bool TakeBreakRequest() {
-  return Take(breakRequested);
-}
-bool TakeResize() {
-  return Take(resized);
-}
-bool TakeInputArrived() {
-  return Take(inputArrived);
-}
-void MarkInputArrived() {
-  inputArrived = 1;
-}
-
-int PendingEndSignal() {
-  return endSignal;
-}
-void ClearEndSignal() {
-  endSignal = 0;
-}
-
-bool AnySignalFlag() {
-  return breakRequested != 0 || resized != 0 || inputArrived != 0 || endSignal != 0;
 }
 
 sigset_t WatchedSignals() {

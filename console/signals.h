@@ -7,28 +7,58 @@
 
 namespace tarvek {
 
+// The flags the handlers set. They are read after every comparison, so the reads are inline.
+namespace signal_flags {
+extern volatile sig_atomic_t breakRequested;  // SIGINT
+extern volatile sig_atomic_t resized;         // SIGWINCH
+extern volatile sig_atomic_t inputArrived;    // SIGIO
+extern volatile sig_atomic_t endSignal;       // SIGTERM or SIGHUP: its number
+}  // namespace signal_flags
+
 // Installs the handlers (without SA_RESTART, so a blocked read or poll returns EINTR and the
 // flags are looked at) and ignores SIGPIPE, so a broken pipe shows as a failed write.
 // crashRestore is called from the crash handler and must be async-signal-safe.
 void InstallSignalHandlers(void (*crashRestore)());
 
-// SIGINT since the last call: the Ctrl+Break key.
-bool TakeBreakRequest();
-// SIGWINCH since the last call: the terminal changed its size.
-bool TakeResize();
-// SIGIO since the last call: input arrived on the keyboard.
-bool TakeInputArrived();
-// Marks input as possibly waiting, for input that may have come before the flag was armed.
-void MarkInputArrived();
+namespace signal_flags {
+inline bool Take(volatile sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
+  return true;
+}
+}  // namespace signal_flags
 
-// SIGTERM or SIGHUP, once received: the signal number, else 0. Cheap enough for every console
-// operation.
-int PendingEndSignal();
+// SIGINT since the last call: the Ctrl+Break key.
+inline bool TakeBreakRequest() {
+  return signal_flags::Take(signal_flags::breakRequested);
+}
+// SIGWINCH since the last call: the terminal changed its size.
+inline bool TakeResize() {
+  return signal_flags::Take(signal_flags::resized);
+}
+// SIGIO since the last call: input arrived on the keyboard.
+inline bool TakeInputArrived() {
+  return signal_flags::Take(signal_flags::inputArrived);
+}
+// Marks input as possibly waiting, for input that may have come before the flag was armed.
+inline void MarkInputArrived() {
+  signal_flags::inputArrived = 1;
+}
+
+// SIGTERM or SIGHUP, once received: the signal number, else 0.
+inline int PendingEndSignal() {
+  return signal_flags::endSignal;
+}
 // Forgets the end signal once its end has begun.
-void ClearEndSignal();
+inline void ClearEndSignal() {
+  signal_flags::endSignal = 0;
+}
 
 // Whether any flag is set that a wait must return for.
-bool AnySignalFlag();
+inline bool AnySignalFlag() {
+  using namespace signal_flags;
+  return breakRequested != 0 || resized != 0 || inputArrived != 0 || endSignal != 0;
+}
 
 // The signals whose flags the waits watch, blocked; a wait unblocks them atomically (ppoll).
 sigset_t WatchedSignals();

@@ -112,14 +112,8 @@ void Terminal::ReadSize() {
   }
 }
 
-void Terminal::Write(std::string_view bytes) {
-  if (framing_) {
-    screen_.Write(bytes);
-    Tick();
-    return;
-  }
+void Terminal::WriteLine(std::string_view bytes) {
   for (char c : bytes) LineByte(static_cast<uint8_t>(c));
-  Tick();
 }
 
 void Terminal::EndLine() {
@@ -225,8 +219,7 @@ void Terminal::Bell() {
   Send();
 }
 
-void Terminal::Tick() {
-  if (screen_.changes() == drawnChanges_) return;
+void Terminal::TickChanged() {
   const int64_t now = CoarseNow();
   if (now - lastFrameNanoseconds_ < kFrameInterval) return;
   Render();

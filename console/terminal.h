@@ -30,18 +30,26 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Screen text through the model's control table, and the model's end of line.
-  void Write(std::string_view bytes);
+  // Screen text through the model's control table, and the model's end of line. The frame
+  // check comes at the end of a line and at every key test rather than after each item, so a
+  // line is drawn whole and the clock is read less often.
+  void Write(std::string_view bytes) {
+    if (framing_) {
+      screen_.Write(bytes);  // drawn at the next frame check
+    } else {
+      WriteLine(bytes);
+    }
+  }
   void EndLine();
   // Direct console output at the print position; drawn at once.
   void WriteDirect(std::string_view bytes);
   // Blanks the model; the first clear also clears the terminal and starts the frames.
   void Clear();
-  // The print position moved (the model has it already).
-  void PositionMoved() { Tick(); }
   // Draws the frame when the model changed and the last frame is old enough. Costs a clock
   // read only when the model changed.
-  void Tick();
+  void Tick() {
+    if (screen_.changes() != drawnChanges_) TickChanged();
+  }
   // Draws the frame now (before a wait for a key, a bell, direct output, an end).
   void Render();
   // Draws everything again after the terminal changed its size.
@@ -51,6 +59,8 @@ class Terminal {
   void Release();
 
  private:
+  void TickChanged();
+  void WriteLine(std::string_view bytes);
   void LineByte(uint8_t byte);
   void LineDirectByte(uint8_t byte);
   void Bell();
