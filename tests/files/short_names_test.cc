@@ -83,6 +83,13 @@ TEST(ShortNames, AliasesTakeTheLowestFreeNumberInDirectoryOrder) {
   EXPECT_EQ(names[3].second, "LONGNA~4.MOD");
 }
 
+TEST(ShortNames, AnAliasNeverTakesTheOwnNameOfALaterEntry) {
+  // "A B.MOD" sorts before "AB~1.MOD" (a blank is 20h) but must not take its name.
+  const auto names = NamesOf({"AB~1.MOD", "A B.MOD"});
+  EXPECT_EQ(names[0], std::make_pair(std::string("A B.MOD"), std::string("AB~2.MOD")));
+  EXPECT_EQ(names[1], std::make_pair(std::string("AB~1.MOD"), std::string("AB~1.MOD")));
+}
+
 TEST(ShortNames, BasisShortensAsTheNumberGrows) {
   std::vector<std::string> hostNames;
   for (int i = 0; i < 12; ++i) hostNames.push_back("verylongname" + std::string(1, 'a' + i));
