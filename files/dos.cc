@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <ctime>
 
 #include "files/code_page.h"
 #include "files/device_names.h"
@@ -24,7 +23,6 @@ namespace {
 constexpr char kHostDrive = 'C';
 constexpr uint8_t kDeviceAttribute = 0x40;
 constexpr int kStandardOutput = 1;
-constexpr long kNanosecondsPerHundredth = 10'000'000;
 
 ExtendedError& LastError() {
   static ExtendedError lastError;
@@ -353,10 +351,7 @@ Error Write(Handle handle, std::span<const uint8_t> bytes, std::size_t& bytesWri
     case Target::File:
       break;
   }
-  if (file->writeProtected) {
-    ExtendedError answer = FromErrno(EROFS, HostCall::Write);
-    return Fail(answer);
-  }
+  if (file->writeProtected) return Fail(EROFS, HostCall::Write);
   IgnoreFileSizeSignal();
   if (bytes.empty()) {
     // Writing nothing cuts (or extends) the file at the position.
@@ -393,37 +388,6 @@ void CloseAll() {
     if (file.has_value() && file->fd >= 0) ::close(file->fd);
   }
   Handles().Clear();
-}
-
-// --- Clock ------------------------------------------------------------------------------------
-
-namespace {
-
-struct LocalNow {
-  std::tm fields{};
-  long nanoseconds = 0;
-};
-
-LocalNow Now() {
-  LocalNow now;
-  timespec clock{};
-  ::clock_gettime(CLOCK_REALTIME, &clock);
-  ::localtime_r(&clock.tv_sec, &now.fields);
-  now.nanoseconds = clock.tv_nsec;
-  return now;
-}
-
-}  // namespace
-
-Date GetDate() {
-  const LocalNow now = Now();
-  return Date{now.fields.tm_year + 1900, now.fields.tm_mon + 1, now.fields.tm_mday};
-}
-
-Time GetTime() {
-  const LocalNow now = Now();
-  return Time{now.fields.tm_hour, now.fields.tm_min, now.fields.tm_sec,
-              static_cast<int>(now.nanoseconds / kNanosecondsPerHundredth)};
 }
 
 }  // namespace tarvek::dos
