@@ -270,11 +270,9 @@ Sequence ReadSequence(std::string_view in, std::size_t start) {
       sequence.privateOrIntermediate = true;  // mouse reports, replies, other protocols
     } else if (byte == ';') {
       parameter = nullptr;
-    } else if (IsParameterByte(byte)) {  // a digit, or ':' before a sub-parameter
-      if (byte == ':') {
-        sequence.privateOrIntermediate = true;
-        continue;
-      }
+    } else if (byte == ':') {
+      sequence.privateOrIntermediate = true;  // sub-parameters belong to other protocols
+    } else if (IsParameterByte(byte)) {       // a digit
       if (parameter == nullptr) {
         if (sequence.parameterCount == kMostParameters) continue;
         parameter = &sequence.parameters[sequence.parameterCount++];
