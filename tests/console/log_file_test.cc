@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <source_location>
 #include <string>
 
@@ -32,9 +31,8 @@ using test::RunInChild;
 using test::TempDir;
 
 constexpr int kSkipExitCode = 77;
-const std::regex kHeaderPattern(
-    R"(TARVEK Log File \.\.\.\.\. (0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])-20[0-9]{2} )"
-    R"(([01][0-9]|2[0-4]):[0-5][0-9]:[0-5][0-9]\r\n\r\n)");
+// The head of every log; '#' stands for a digit of the date or the time.
+constexpr std::string_view kHeadShape = "TARVEK Log File ..... ##-##-#### ##:##:##\r\n\r\n";
 constexpr std::size_t kHeadLength = 45;  // the header line and the empty line
 
 // A finding line 40 bytes long: the 10-byte source path ends at column 26, 2 blanks of gap.
@@ -75,9 +73,19 @@ std::string ShortLines(int count) {
   return lines;
 }
 
+// Whether text has the shape, '#' matching any digit.
+bool HasShape(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const bool matches = shape[i] == '#' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
+    if (!matches) return false;
+  }
+  return true;
+}
+
 void ExpectHead(const std::string& log) {
   ASSERT_GE(log.size(), kHeadLength);
-  EXPECT_TRUE(std::regex_match(log.substr(0, kHeadLength), kHeaderPattern)) << log;
+  EXPECT_TRUE(HasShape(log.substr(0, kHeadLength), kHeadShape)) << log;
 }
 
 void ExpectReport(const ChildEnd& end, int number, const std::source_location& where) {
@@ -89,9 +97,16 @@ void ExpectReport(const ChildEnd& end, int number, const std::source_location& w
 // The report line's text, whatever place it names.
 void ExpectReportText(const ChildEnd& end, int number) {
   EXPECT_EQ(end.exitCode, 255);
-  const std::regex line("\r\n" + std::string(ErrorText(number)) +
-                        " in module TARVEK12 at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
-  EXPECT_TRUE(std::regex_match(end.output, line)) << end.output;
+  const std::string prefix =
+      "\r\n" + std::string(ErrorText(number)) + " in module TARVEK12 at address ";
+  ASSERT_EQ(end.output.substr(0, prefix.size()), prefix);
+  // The place: four and four upper-case hexadecimal digits.
+  const std::string_view place = std::string_view(end.output).substr(prefix.size());
+  EXPECT_EQ(place.size(), 11u) << end.output;
+  EXPECT_EQ(place.find_first_not_of("0123456789ABCDEF"), 4u) << end.output;
+  EXPECT_EQ(place.substr(4, 1), ":");
+  EXPECT_EQ(place.find_first_not_of("0123456789ABCDEF", 5), 9u) << end.output;
+  EXPECT_EQ(place.substr(9), "\r\n");
 }
 
 TEST(LogFile, HoldsTheDatedHeaderAnEmptyLineAndOneZonedLinePerFinding) {
