@@ -21,7 +21,6 @@ namespace tarvek::dos {
 namespace {
 
 constexpr char kHostDrive = 'C';
-constexpr uint8_t kDeviceAttribute = 0x40;
 constexpr int kStandardOutput = 1;
 
 ExtendedError& LastError() {
@@ -190,7 +189,7 @@ Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& r
       DeviceNameOf(location.lastComponent) != DeviceName::None) {
     const std::string_view name = location.lastComponent;
     record.name = name.substr(0, name.find('.'));
-    record.attributes = kDeviceAttribute;
+    record.attributes = kDevice;
     return Error::None;
   }
   // A search for the volume label alone: this system has none.

@@ -73,6 +73,7 @@ inline constexpr uint8_t kSystem = 0x04;
 inline constexpr uint8_t kVolumeLabel = 0x08;
 inline constexpr uint8_t kDirectory = 0x10;
 inline constexpr uint8_t kArchive = 0x20;
+inline constexpr uint8_t kDevice = 0x40;  // a device name found by the search
 
 // --- Drives and directories -------------------------------------------------------------------
 
@@ -107,7 +108,8 @@ struct SearchRecord {
 
 // Starts a search for the normalised pattern (drive, directory, wildcard name). Mask 0 returns
 // plain, read-only and archive files only. Fails with PathNotFound for a missing directory or a
-// wildcard in a directory component, with NoMoreFiles when nothing matches.
+// wildcard in a directory component, with NoMoreFiles when nothing matches. A device name
+// without wildcards (NUL, CON.TXT) is found in any existing directory, with kDevice.
 Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& record);
 
 // The next entry of the search; NoMoreFiles after the last one.

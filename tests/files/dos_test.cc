@@ -237,7 +237,7 @@ TEST_F(DosLayer, DeviceNamesAreFoundInEveryDirectory) {
   SearchRecord record;
   ASSERT_EQ(FindFirst(Path("NUL.MOD"), 0, record), Error::None);
   EXPECT_EQ(record.name, "NUL");
-  EXPECT_EQ(record.attributes, 0x40);
+  EXPECT_EQ(record.attributes, kDevice);
   EXPECT_EQ(FindNext(record), Error::NoMoreFiles);
   EXPECT_EQ(FindFirst(Path("NOWHERE\\NUL"), 0, record), Error::PathNotFound);
 }
