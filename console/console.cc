@@ -171,8 +171,8 @@ void ReleaseConsole() {
 
 void ClearScreen() {
   ConsoleState& state = State();
+  NoticeSignals();
   if (state.terminal) {
-    NoticeSignals();
     state.terminal->Clear();
   } else {
     // The stream shows nothing of a clear; the model is still blanked.
@@ -186,13 +186,13 @@ void MoveCursor(int row, int column, std::source_location where) {
   }
   ConsoleState& state = State();
   state.screen.SetPosition(row, column);
-  if (state.terminal) NoticeSignals();
+  NoticeSignals();
 }
 
 void PrintItem(Channel channel, std::string_view text, Separator separator,
                std::source_location where) {
   if (channel == kScreenChannel) {
-    if (State().terminal) NoticeSignals();
+    NoticeSignals();
     PrintText(RouteTarget(), text, separator);
     return;
   }

@@ -116,9 +116,8 @@ void Terminal::WriteLine(std::string_view bytes) {
   for (char c : bytes) LineByte(static_cast<uint8_t>(c));
 }
 
-void Terminal::EndLine() {
-  screen_.EndOfLine();
-  if (!framing_) out_ += "\r\n";
+void Terminal::EndLineOfLineOutput() {
+  out_ += "\r\n";
   Tick();
 }
 

@@ -30,9 +30,9 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Screen text through the model's control table, and the model's end of line. The frame
-  // check comes at the end of a line and at every key test rather than after each item, so a
-  // line is drawn whole and the clock is read less often.
+  // Screen text through the model's control table, and the model's end of line. Once frames
+  // are drawn, the frame check comes at the key tests (after every comparison), the waits and
+  // the ends, not after each item: the comparison pass pays no clock read for its lines.
   void Write(std::string_view bytes) {
     if (framing_) {
       screen_.Write(bytes);  // drawn at the next frame check
@@ -40,7 +40,10 @@ class Terminal {
       WriteLine(bytes);
     }
   }
-  void EndLine();
+  void EndLine() {
+    screen_.EndOfLine();
+    if (!framing_) EndLineOfLineOutput();
+  }
   // Direct console output at the print position; drawn at once.
   void WriteDirect(std::string_view bytes);
   // Blanks the model; the first clear also clears the terminal and starts the frames.
@@ -61,6 +64,7 @@ class Terminal {
  private:
   void TickChanged();
   void WriteLine(std::string_view bytes);
+  void EndLineOfLineOutput();
   void LineByte(uint8_t byte);
   void LineDirectByte(uint8_t byte);
   void Bell();

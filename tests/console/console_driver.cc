@@ -3,11 +3,13 @@
 // redirected streams:
 //   clear | move ROW COLUMN | text TEXT | line TEXT | number N | bell | direct TEXT |
 //   keys N (takes N keys by polling and prints each as "key XX YY") | waitkey | flush |
-//   sleep MS (shows the screen, then sleeps) | spin (polls for ever) | fatal (MoveCursor(26, 5))
+//   sleep MS (shows the screen, then sleeps) | spin (polls for ever) | fatal (MoveCursor(26, 5)) |
+//   crash (raises SIGSEGV)
 // TEXT may hold \xHH for any byte. The program ends through the normal end (exit code 0).
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
         PollKey();
         usleep(1000);
       }
+    } else if (command == "crash") {
+      raise(SIGSEGV);
     } else if (command == "fatal") {
       MoveCursor(26, 5);
     } else {

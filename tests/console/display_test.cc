@@ -107,6 +107,15 @@ TEST(Display, TerminateAndHangupEndTheProgramWithTheTerminalRestored) {
   }
 }
 
+TEST(Display, CrashRestoresTheTerminalAndDiesByTheSignal) {
+  PtySession session(Driver({"clear", "line", "about to crash", "keys", "1", "crash"}));
+  ASSERT_TRUE(session.WaitForText("about to crash")) << session.ScreenText();
+  session.SendKeys("c");
+  EXPECT_EQ(session.WaitForExit(), -1);
+  EXPECT_EQ(session.EndSignal(), SIGSEGV);
+  ExpectHandedBack(session);
+}
+
 TEST(Display, TerminateWhilePollingEndsTheProgram) {
   PtySession session(Driver({"clear", "line", "polling", "spin"}));
   ASSERT_TRUE(session.WaitForText("polling")) << session.ScreenText();
