@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/log_file.h"
 #include "files/module_header.h"
-#include "files/normalize_path.h"
 #include "run/end_run.h"
+#include "run/same_file.h"
 
 namespace tarvek {
 namespace {
@@ -28,15 +28,6 @@ constexpr std::string_view kTwelveSpaces = "            ";
 constexpr std::string_view kEightSpaces = "        ";
 constexpr std::string_view kTwentySpaces = "                    ";
 
-// The key for the same-file test: the normalised path with both separators written alike.
-std::string SameFileKey(std::string_view path) {
-  std::string key = NormalizePath(path).path;
-  for (char& c : key) {
-    if (c == '/') c = '\\';
-  }
-  return key;
-}
-
 class Pass {
  public:
   Pass(const RunSetup& setup) : setup_(setup) {}
@@ -46,7 +37,7 @@ class Pass {
       std::string& source = sourceNames.slots[i];
       ShowProgress(i, sourceCount);
       source.insert(0, setup_.sourcePath);
-      sourceKey_.reset();
+      sourceHostPath_.reset();
       Row(kSourceRow, {"Source File:  ", source, kTwelveSpaces});
       sourceHeader_ = ReadModuleHeader(source);
       Row(kTitleRow, {"Track Title:  ", TitleOf(sourceHeader_), kTwelveSpaces});
@@ -99,14 +90,14 @@ class Pass {
       kind = FindingKind::PossibleDuplicate;
     }
     // A file is never its own duplicate, however its directory was written. The paths are
-    // only normalised for a pair that would be a finding, which keeps this off the common path.
+    // only resolved for a pair that would be a finding, which keeps this off the common path.
     if (kind && NameSameFile(source)) return std::nullopt;
     return kind;
   }
 
   bool NameSameFile(const std::string& source) {
-    if (!sourceKey_) sourceKey_ = SameFileKey(source);
-    return *sourceKey_ == SameFileKey(compareFullPath_);
+    if (!sourceHostPath_) sourceHostPath_ = HostPathOf(source);
+    return SameHostFile(*sourceHostPath_, HostPathOf(compareFullPath_));
   }
 
   void ShowFinding(FindingKind kind, std::string_view source, std::string_view compare) {
@@ -147,7 +138,7 @@ class Pass {
   ModuleHeader sourceHeader_{};
   ModuleHeader compareHeader_{};
   std::string compareFullPath_;
-  std::optional<std::string> sourceKey_;  // the same-file key of the current source file
+  std::optional<std::string> sourceHostPath_;  // of the current source file, once asked for
 };
 
 }  // namespace

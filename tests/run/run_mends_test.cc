@@ -58,22 +58,29 @@ TEST(SlashTypedSpecification, ListsReadsAndReportsInThatDirectoryOnly) {
 }
 
 // Written two ways, one directory is two paths, so the pass runs in different-directory mode:
-// every pair in both orders, but never a file against itself.
+// every pair in both orders, but never a file against itself. The directory's host name is
+// long, so the program knows it both by its short name and by the shape of the long one; a
+// symbolic link leads to it as well.
 TEST(OneDirectoryWrittenTwoWays, NeverShowsAFileAsItsOwnDuplicate) {
   TempDir dir;
-  dir.MakeDirectory("sub");
-  dir.WriteFile("sub/a.mod", Module("Same", 1));
-  dir.WriteFile("sub/b.mod", Module("Same", 1));
-  dir.WriteFile("sub/c.mod", Module("Other", 2));
-  const std::string full = ProgramDirectory(dir.Join("sub"));
+  dir.MakeDirectory("long_folder_name");
+  dir.WriteFile("long_folder_name/a.mod", Module("Same", 1));
+  dir.WriteFile("long_folder_name/b.mod", Module("Same", 1));
+  dir.WriteFile("long_folder_name/c.mod", Module("Other", 2));
+  std::filesystem::create_directory_symlink("long_folder_name", dir.Join("link"));
+  const std::string full =
+      ProgramDirectory(dir.Join("long_folder_name"));  // short names: ...\LONG_F~1\ and so on
+  const std::string typed = "C:LONG_FOLDER_NAME\\";
   struct Case {
     std::string source, compare;  // as typed, from the temporary directory
     std::string sourcePath, comparePath;
   };
   const Case cases[] = {
-      {"sub\\*.mod", full + "*.mod", "C:SUB\\", full},
-      {full + "*.mod", "sub\\.\\*.mod", full, "C:SUB\\.\\"},
+      {"long_folder_name\\*.mod", full + "*.mod", typed, full},
+      {full + "*.mod", "long_folder_name\\.\\*.mod", full, typed + ".\\"},
       {full + "*.mod", WithSlashes(full) + "*.mod", full, WithSlashes(full)},
+      {"long_folder_name/*.mod", "long_folder_name\\*.mod", "C:LONG_FOLDER_NAME/", typed},
+      {"link\\*.mod", "long_folder_name\\*.mod", "C:LINK\\", typed},
   };
   for (const Case& c : cases) {
     RunOptions options;
@@ -82,6 +89,7 @@ TEST(OneDirectoryWrittenTwoWays, NeverShowsAFileAsItsOwnDuplicate) {
     options.stdinTerminal = true;
     const RunOptions::Answer answer = {"Press any key . . . \r\n", "x"};
     options.answers = {answer, answer};
+    options.timeoutSeconds = 10;  // a self-pair would wait for a key that never comes
     const ProgramResult run = RunProgram(options);
 
     const std::string sa = c.sourcePath + "A.MOD", sb = c.sourcePath + "B.MOD",
