@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <source_location>
@@ -86,6 +90,11 @@ bool HasShape(std::string_view text, std::string_view shape) {
 void ExpectHead(const std::string& log) {
   ASSERT_GE(log.size(), kHeadLength);
   EXPECT_TRUE(HasShape(log.substr(0, kHeadLength), kHeadShape)) << log;
+}
+
+// 1080 bytes, then the four bytes at 1081 to 1084, then a tail.
+std::string WithSignature(std::string_view signature, std::size_t tail = 60) {
+  return std::string(1080, '\x01') + std::string(signature) + std::string(tail, '\x02');
 }
 
 void ExpectReport(const ChildEnd& end, int number, const std::source_location& where) {
@@ -248,6 +257,63 @@ TEST(LogFile, AFailureAtTheNormalEndsCloseIsAFatalError) {
   ExpectReportText(end, kDiskFull);
 }
 
+// The program's directory for a host directory right under /tmp, as the log names its files.
+std::string ProgramPathOf(const std::string& hostDirectory) {
+  std::string name = std::filesystem::path(hostDirectory).filename();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "C:\\TMP\\" + name + "\\";
+}
+
+TEST(LogFile, IsCompleteOnDiskWhenTheProgramIsTerminated) {
+  TempDir dir;
+  const std::string module = WithSignature("M.K.", 3000);
+  for (const char* name : {"A.MOD", "B.MOD", "C.MOD"}) dir.WriteFile(name, module);
+  // Standard input is a pipe with nothing in it: the first key poll, right after the first
+  // finding is logged, waits on it.
+  int input[2];
+  int output[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(output), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(input[0], STDIN_FILENO);
+    ::dup2(output[1], STDOUT_FILENO);
+    for (const int end : {input[0], input[1], output[0], output[1]}) ::close(end);
+    if (::chdir(dir.path().c_str()) == 0) {
+      ::execl(TARVEK_BINARY, TARVEK_BINARY, "*.MOD", "*.MOD", "DUPS.LOG", nullptr);
+    }
+    _exit(127);
+  }
+  ::close(input[0]);
+  ::close(output[1]);
+  // The screen's stream is written out before every read of standard input.
+  const std::string shown = ProgramPathOf(dir.path()) + "B.MOD\r\n";
+  std::string screen;
+  char buffer[4096];
+  while (screen.find(shown) == std::string::npos) {
+    pollfd readable{output[0], POLLIN, 0};
+    if (::poll(&readable, 1, 10000) <= 0) break;
+    const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(screen.find(shown), std::string::npos) << screen;
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(input[1]);
+  ::close(output[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const std::string log = dir.ReadFileText("DUPS.LOG");
+  ExpectHead(log);
+  const std::string path = ProgramPathOf(dir.path());
+  EXPECT_EQ(log.substr(kHeadLength), "Duplicates....: " + path + "A.MOD" +
+                                         std::string(14 - (21 + path.size()) % 14, ' ') + path +
+                                         "B.MOD\r\n");
+}
+
 struct OpenFailure {
   const char* logName;
   int number;
@@ -287,11 +353,6 @@ TEST(OpenLog, RefusesAFileAlreadyOpenForWriting) {
     OpenLog(".\\tarvek.log", where);
   });
   ExpectReport(end, kFileAlreadyOpen, where);
-}
-
-// 1080 bytes, then the four bytes at 1081 to 1084, then a tail.
-std::string WithSignature(std::string_view signature, std::size_t tail = 60) {
-  return std::string(1080, '\x01') + std::string(signature) + std::string(tail, '\x02');
 }
 
 TEST(OpenLog, NeverReplacesAMusicModule) {
