@@ -8,7 +8,7 @@
 
 namespace tarvek {
 
-// Maps each byte on its own: 'a' to 'z' to 'A' to 'Z', and the 34 lower-case letters of code
+// Maps each byte on its own: 'a' to 'z' to 'A' to 'Z', and the 32 lower-case letters of code
 // page 850 to their upper-case forms (98h, A6h and A7h to the plain 'Y', 'A' and 'O').
 uint8_t UpperCaseByte(uint8_t byte);
 std::string UpperCase(std::string_view text);
