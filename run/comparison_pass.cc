@@ -30,7 +30,7 @@ constexpr std::string_view kTwentySpaces = "                    ";
 
 class Pass {
  public:
-  Pass(const RunSetup& setup) : setup_(setup) {}
+  explicit Pass(const RunSetup& setup) : setup_(setup) {}
 
   void Run(NameList& sourceNames, int sourceCount, const NameList& compareNames, int compareCount) {
     for (int i = 1; i <= sourceCount; ++i) {

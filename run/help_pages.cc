@@ -1,5 +1,6 @@
 #include "run/help_pages.h"
 
+#include <span>
 #include <string>
 
 #include "console/console.h"
@@ -66,8 +67,7 @@ constexpr HelpLine kPageTwo[] = {
     {0, "YOU DELETE IT: YOU USE THIS PROGRAM ENTIRELY AT YOUR OWN RISK.", 0},
 };
 
-template <std::size_t kRows>
-void ShowPage(std::string_view titleLine, const HelpLine (&rows)[kRows]) {
+void ShowPage(std::string_view titleLine, std::span<const HelpLine> rows) {
   ClearScreen();
   PrintItem(kScreenChannel, titleLine, Separator::EndLine);
   for (const HelpLine& row : rows) {
