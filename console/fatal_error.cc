@@ -50,7 +50,7 @@ constexpr uint32_t kFnvOffsetBasis = 2166136261u;
 constexpr uint32_t kFnvPrime = 16777619u;
 
 // How far the fatal path has come; a fatal error met on the way is handled by the stage.
-enum class FatalStage { None, Reporting, Closing, Prompting };
+enum class FatalStage { None, Reporting, Closing, Ending };
 
 FatalStage stage = FatalStage::None;
 ErrorPlace reportPlace;
@@ -109,26 +109,23 @@ std::string ReportLine(int number, ErrorPlace place) {
 }
 
 void FatalError(int number, std::source_location where) {
-  switch (stage) {
-    case FatalStage::None:
-      break;
-    case FatalStage::Closing:
-      // A file that could not be closed: its failure is reported at the place of the first
-      // report, and the program ends without closing anything more than the layer's handles.
-      stage = FatalStage::Prompting;
-      WriteDirect(ReportLine(number, reportPlace));
-      dos::CloseAll();
-      LeaveProgram(kFatalExitCode);
-    case FatalStage::Reporting:
-    case FatalStage::Prompting:
-      LeaveProgram(kFatalExitCode);
+  if (stage == FatalStage::Closing) {
+    // A file that could not be closed: its failure is reported at the place of the first
+    // report, and nothing is closed any more but the layer's own handles.
+    stage = FatalStage::Ending;
+    WriteDirect(ReportLine(number, reportPlace));
+    dos::CloseAll();
+    LeaveProgram(kFatalExitCode);
   }
+  // A failure while the report is written or while the prompt waits ends the program at once.
+  if (stage != FatalStage::None) LeaveProgram(kFatalExitCode);
+
   stage = FatalStage::Reporting;
   reportPlace = PlaceOf(where);
   WriteDirect(ReportLine(number, reportPlace));
   stage = FatalStage::Closing;
   CloseEveryFile();
-  stage = FatalStage::Prompting;
+  stage = FatalStage::Ending;
   if (AtConsole()) ExitPrompt();
   LeaveProgram(kFatalExitCode);
 }

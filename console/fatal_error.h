@@ -53,8 +53,10 @@ ErrorPlace PlaceOf(const std::source_location& where);
 std::string ReportLine(int number, ErrorPlace place);
 
 // Ends the program with the report of error `number`, made at `where` (by default the call of
-// FatalError itself; operations that can fail pass on the place of their own caller). Never
-// returns.
+// FatalError itself; operations that can fail pass on the place of their own caller): the
+// report line, every open file closed, the exit prompt at the console, exit code 255. Works
+// before the console is taken. A failure while the files are closed is reported at the same
+// place; any other fatal error on the way ends the program at once. Never returns.
 [[noreturn]] void FatalError(int number,
                              std::source_location where = std::source_location::current());
 
