@@ -1,12 +1,14 @@
 // One module header read through the program's own path (normalising, the open-for-writing
 // test, the layer's open, seek, read and close) against the bare host open, read and close of
-// the same 4 KiB file, in a directory four levels below a temporary directory.
+// the same 4 KiB file, in a directory four levels below a temporary directory. Run it with
+// --benchmark_repetitions=20 and compare the "_min" lines.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,6 +61,11 @@ struct Fixture {
   }
 };
 
+// The fastest repetition: on a busy machine the least disturbed one is the fairest figure.
+double Fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
 Fixture& TheFile() {
   static Fixture fixture;
   return fixture;
@@ -75,7 +82,7 @@ void BareOpenReadClose(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.data());
   }
 }
-BENCHMARK(BareOpenReadClose);
+BENCHMARK(BareOpenReadClose)->ComputeStatistics("min", Fastest);
 
 void ReadModuleHeaderCall(benchmark::State& state) {
   const std::string& path = TheFile().programPath;
@@ -84,7 +91,7 @@ void ReadModuleHeaderCall(benchmark::State& state) {
     benchmark::DoNotOptimize(header.data());
   }
 }
-BENCHMARK(ReadModuleHeaderCall);
+BENCHMARK(ReadModuleHeaderCall)->ComputeStatistics("min", Fastest);
 
 // The layer's open, seek, read and close of the normalised path: the share of the file-system
 // layer in the reader's cost.
@@ -105,7 +112,7 @@ void LayerOpenReadClose(benchmark::State& state) {
     benchmark::DoNotOptimize(header.data());
   }
 }
-BENCHMARK(LayerOpenReadClose);
+BENCHMARK(LayerOpenReadClose)->ComputeStatistics("min", Fastest);
 
 // The normalisation alone, the reader's own share of the work before the layer's open.
 void NormalizeModulePath(benchmark::State& state) {
@@ -115,6 +122,6 @@ void NormalizeModulePath(benchmark::State& state) {
     benchmark::DoNotOptimize(normalized.path.data());
   }
 }
-BENCHMARK(NormalizeModulePath);
+BENCHMARK(NormalizeModulePath)->ComputeStatistics("min", Fastest);
 
 }  // namespace

@@ -69,7 +69,9 @@ dos::Handle OpenModule(const std::string& path, const std::source_location& wher
 }  // namespace
 
 ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where) {
-  NormalizedPath normalized = NormalizePath(path, where);
+  // The program's one thread reads one header at a time; the path's room is kept for the next.
+  static NormalizedPath normalized;
+  NormalizePathInto(path, normalized, where);
   if (normalized.wildcard) FatalError(kBadFileName, where);
   if (dos::IsOpenForWriting(normalized.path)) FatalError(kFileAlreadyOpen, where);
 

@@ -174,7 +174,8 @@ bool PutComponents(PathWriter& out, std::size_t rootLength, std::string_view res
 
 }  // namespace
 
-NormalizedPath NormalizePath(std::string_view spec, std::source_location where) {
+void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
+                       std::source_location where) {
   spec = DropTrailingBlanksAndNuls(spec);
   std::string_view rest = spec;
   std::string_view prefix;
@@ -200,7 +201,6 @@ NormalizedPath NormalizePath(std::string_view spec, std::source_location where) 
 
   // The shaping adds at most one dot for every nine characters of rest.
   std::size_t capacity = 2 + 2 + directory.size() + rest.size() + rest.size() / 9 + 1;
-  NormalizedPath normalized;
   PathWriter out(normalized.path, capacity + kPatternRoom);
   std::size_t rootLength = prefix.size();
   if (networkName) {
@@ -218,6 +218,11 @@ NormalizedPath NormalizePath(std::string_view spec, std::source_location where) 
   normalized.wildcard = PutComponents(out, rootLength, rest, where);
   out.Finish();
   if (normalized.path.size() > kMaxPathLength) FatalError(kBadFileName, where);
+}
+
+NormalizedPath NormalizePath(std::string_view spec, std::source_location where) {
+  NormalizedPath normalized;
+  NormalizePathInto(spec, normalized, where);
   return normalized;
 }
 

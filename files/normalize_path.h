@@ -22,4 +22,9 @@ struct NormalizedPath {
 NormalizedPath NormalizePath(std::string_view spec,
                              std::source_location where = std::source_location::current());
 
+// The same into `normalized`, reusing the room its path already has, for a caller that
+// normalises a name on every call. spec must not lie inside normalized.path.
+void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
+                       std::source_location where = std::source_location::current());
+
 }  // namespace tarvek
