@@ -25,7 +25,7 @@ constexpr std::string_view kHeaderLabel = "TARVEK Log File ..... ";
 constexpr std::string_view kDuplicateLabel = "Duplicates....: ";
 constexpr std::string_view kPossibleDuplicateLabel = "Possible Dupes: ";
 
-// --- Device names -------------------------------------------------------------------------------
+// --- Device names --------------------------------------------------------------------------------
 
 // A log name of at least five characters whose fifth is a colon names a device by its first
 // four; what follows the colon is ignored.
@@ -58,8 +58,7 @@ const LogDeviceName* DeviceNamed(std::string_view logName) {
   return nullptr;
 }
 
-// --- Module signatures
-// ----------------------------------------------------------------------------
+// --- Module signatures ---------------------------------------------------------------------------
 
 // Bytes 1081 to 1084 of a music module hold its format's signature.
 constexpr uint32_t kSignatureOffset = 1080;
@@ -80,8 +79,7 @@ bool IsModuleSignature(std::string_view signature) {
   return IsDigit(signature[0]) && IsDigit(signature[1]) && signature.substr(2) == "CH";
 }
 
-// --- Error numbers
-// --------------------------------------------------------------------------------
+// --- Error numbers -------------------------------------------------------------------------------
 
 bool IsSharingOrLock(Error error) {
   return error == Error::SharingViolation || error == Error::LockViolation;
@@ -112,8 +110,7 @@ int TransferFailureNumber(Error error) {
   return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
 }
 
-// --- The writer
-// -----------------------------------------------------------------------------------
+// --- The writer ----------------------------------------------------------------------------------
 
 // The log's bytes on their way out: held in a 512-byte buffer and written as whole blocks, the
 // old contents of the file cut away just before the first write.
