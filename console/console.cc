@@ -49,6 +49,9 @@ struct ConsoleState {
   std::unique_ptr<DisplayPrintTarget> display;
   std::unique_ptr<Keyboard> keyboard;  // set on the keyboard route
   StreamPrintTarget stream{StandardOutputStream()};
+
+  // A return from main without a program end still hands the console back.
+  ~ConsoleState() { ReleaseConsole(); }
 };
 
 // At namespace scope, so that the many calls of a run pay no guard of a local static.
