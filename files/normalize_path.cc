@@ -53,7 +53,7 @@ std::string_view DropTrailingBlanksAndNuls(std::string_view spec) {
 }
 
 // Writes the result in place into a string sized once for the longest it can grow to, so that
-// a normalisation costs one allocation.
+// a normalisation costs at most one allocation.
 class PathWriter {
  public:
   PathWriter(std::string& out, std::size_t capacity) : out_(out) {
