@@ -126,6 +126,25 @@ TEST_F(WorkedExample, SameDirectoryPassLogsEveryFindingWithoutWaiting) {
   EXPECT_EQ(log.size(), 186 + 4 * (path_.size() - 14));
 }
 
+// One directory, two patterns: source file i meets only the compare entries from position i + 1
+// on, whatever their names, and an entry naming the source file itself is dropped.
+TEST(SameDirectory, SourceFileIMeetsCompareEntriesFromIPlusOneOnward) {
+  TempDir dir;
+  for (const char* name : {"A1.MOD", "A2.MOD", "B.MOD", "C.MOD", "D.MOD"}) {
+    dir.WriteFile(name, Module("Same", 1));
+  }
+  const ProgramResult run = RunAtKeyboard(dir, {"b*.mod", "*.mod", "dups.log"});
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string path = ProgramDirectory(dir.path());
+  std::string expected;
+  for (const char* compare : {"A2.MOD", "C.MOD", "D.MOD"}) {  // not A1 (position 1), not B
+    const std::size_t column = 16 + path.size() + 5;
+    expected += "Duplicates....: " + path + "B.MOD" + std::string(14 - column % 14, ' ') + path +
+                compare + "\r\n";
+  }
+  EXPECT_EQ(dir.ReadFileText("DUPS.LOG").substr(kLogHeading.size()), expected);
+}
+
 // Two folders compared: every source file against every compare file, each finding shown with
 // a wait for a key. A log named in this mode keeps its heading only.
 class TwoFolders : public ::testing::Test {
