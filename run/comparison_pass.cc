@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/log_file.h"
@@ -19,9 +21,8 @@ constexpr int kSourceRow = 6;
 constexpr int kTitleRow = 7;
 constexpr int kComparingRow = 9;
 constexpr int kFirstReportRow = 12;
-// In same-directory mode the findings roll down the screen and start again at the top.
+// In same-directory mode the findings roll down the screen and start again at row 12.
 constexpr int kReportRowWrap = 22;
-constexpr int kAbortRow = kScreenRows - 1;
 constexpr int kTextColumn = 5;
 
 constexpr std::string_view kTwelveSpaces = "            ";
@@ -127,7 +128,7 @@ class Pass {
     if (PollKey().empty()) return;
     SoundBell();
     PrintItem(kScreenChannel, "Key Press Detected ... Program Ended", Separator::EndLine);
-    MoveCursor(kAbortRow, 1);
+    MoveCursor(kEndRow, 1);
     EndRun();
   }
 

@@ -1,3 +1,5 @@
 #include "run/run_driver.h"
 
-int main(int argc, char** argv) { tarvek::Run(argc, argv); }
+int main(int argc, char** argv) {
+  tarvek::Run(argc, argv);
+}

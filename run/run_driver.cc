@@ -14,13 +14,11 @@
 namespace tarvek {
 namespace {
 
-// The program's name and purpose, five spaces, and the maker's notice: 77 characters.
+// The program's name and purpose, five spaces, and the maker's notice.
+constexpr std::size_t kTitleLineLength = 77;
 constexpr std::string_view kTitleLine =
     "TARVEK v1.2 Checks for duplicate MOD files     (c) 1994 by Quillmoor Software";
-static_assert(kTitleLine.size() == 77);
-
-// The normal end leaves the cursor at column 1 of the last row of the text area.
-constexpr int kLastTextRow = kScreenRows - 1;
+static_assert(kTitleLine.size() == kTitleLineLength);
 
 // The end of a run whose specification matches no file, where the cursor stands.
 [[noreturn]] void EndWithNoMatch(std::string_view spec) {
@@ -50,7 +48,7 @@ void Run(int argc, char** argv) {
   ClearScreen();
   PrintItem(kScreenChannel, kTitleLine, Separator::EndLine);
   ComparisonPass(setup, sourceNames, sourceCount, compareNames, compareCount);
-  MoveCursor(kLastTextRow, 1);
+  MoveCursor(kEndRow, 1);
   EndRun();
 }
 
