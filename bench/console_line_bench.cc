@@ -80,6 +80,15 @@ void ComparisonLineAndKeyTest(benchmark::State& state) {
 }
 BENCHMARK(ComparisonLineAndKeyTest);
 
+// The key test alone, for the share of the figure above that is not the line.
+void KeyTestWithNoKeyWaiting(benchmark::State& state) {
+  ConsoleOnPty& console = Console();
+  console.Take();
+  for (auto _ : state) benchmark::DoNotOptimize(tarvek::PollKey());
+  console.Give();
+}
+BENCHMARK(KeyTestWithNoKeyWaiting);
+
 struct FourKilobyteFile {
   std::string path;
   FourKilobyteFile() {
