@@ -116,6 +116,30 @@ TEST(DisplayRun, ASecondKeyDuringTheWaitEndsTheRunBelowTheLastLine) {
   EXPECT_EQ(session.CursorColumn(), 1);
 }
 
+TEST(DisplayRun, AnAbortAfterAWaitOnRow23WritesOnRow24AndScrollsTheTextArea) {
+  TempDir dir;
+  dir.MakeDirectory("sub");
+  for (const char* name : {"a.mod", "b.mod", "c.mod", "d.mod", "e.mod"}) {
+    dir.WriteFile(std::string("sub/") + name, Module("Same", 1));
+  }
+  PtySession session({.argv = {TARVEK_BINARY, "sub\\*.mod"}, .workingDirectory = dir.path()});
+  // The k-th finding waits on row 14 + k; the ninth one on row 23.
+  for (int k = 1; k <= 9; ++k) {
+    ASSERT_TRUE(session.WaitUntil([&] {
+      return session.TextAt(14 + k, 5, 20) == "Press any key . . . ";
+    })) << "finding "
+        << k << "\n"
+        << session.ScreenText();
+    session.SendKeys(k < 9 ? "x" : "xy");
+  }
+  EXPECT_EQ(session.WaitForExit(), 0) << session.ScreenText();
+  EXPECT_EQ(session.RowText(23), Row("Key Press Detected ... Program Ended"));
+  EXPECT_EQ(session.RowText(24), Row(""));
+  EXPECT_EQ(session.RowText(1), Row(""));  // the title line went off the top
+  EXPECT_EQ(session.CursorRow(), 24);
+  EXPECT_EQ(session.CursorColumn(), 1);
+}
+
 TEST(DisplayHelp, TwoPagesWithAKeyBetweenThemAndTheCursorBelowPageTwo) {
   TempDir dir;
   PtySession session({.argv = {TARVEK_BINARY}, .workingDirectory = dir.path()});
