@@ -113,7 +113,14 @@ void Terminal::ReadSize() {
 }
 
 void Terminal::WriteLine(std::string_view bytes) {
-  for (char c : bytes) LineByte(static_cast<uint8_t>(c));
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // A form feed clears the screen and starts the frames: the rest goes into the model.
+    if (framing_) {
+      screen_.Write(bytes.substr(i));
+      return;
+    }
+    LineByte(static_cast<uint8_t>(bytes[i]));
+  }
 }
 
 void Terminal::EndLineOfLineOutput() {
@@ -165,8 +172,10 @@ void Terminal::LineDirectByte(uint8_t byte) {
     case kCarriageReturn:
       out_ += '\r';
       return;
-    case kLineFeed:
-      out_ += '\n';
+    case kLineFeed:  // one row down in the same column: IND
+      out_ +=
+          "\x1b"
+          "D";
       return;
     case kBackspace:  // one column left, no erase, as the terminal's own backspace
       out_ += '\b';

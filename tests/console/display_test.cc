@@ -71,6 +71,30 @@ TEST(Display, OutputBeforeTheFirstClearFollowsTheTerminalCursor) {
   ExpectHandedBack(session);
 }
 
+// Direct output before the first clear: a line feed alone keeps the column, as the model's.
+TEST(Display, DirectOutputBeforeTheFirstClearKeepsTheColumnOnALineFeed) {
+  PtySession session(Driver({"direct", "ab\\x0Acd\\x0D\\x0Aef", "line", "gh"}));
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(session.TextAt(1, 1, 2), "ab");
+  EXPECT_EQ(session.TextAt(2, 1, 4), "  cd");
+  EXPECT_EQ(session.TextAt(3, 1, 4), "efgh");
+}
+
+// A form feed in printed text clears as ClearScreen does, and the frames begin there.
+TEST(Display, FormFeedBeforeTheFirstClearStartsTheFrames) {
+  PtySession session(Driver({"line", "gone", "text",
+                             "ab\\x0C"
+                             "cd",
+                             "move", "5", "5", "text", "ef", "waitkey"}));
+  ASSERT_TRUE(session.WaitForText("ef")) << session.ScreenText();
+  EXPECT_EQ(session.TextAt(1, 1, 4), "cd  ");
+  EXPECT_EQ(session.TextAt(5, 5, 2), "ef");
+  EXPECT_EQ(session.ScreenText().find("gone"), std::string::npos);
+  EXPECT_FALSE(session.CursorVisible());
+  session.SendKeys("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
 TEST(Display, FatalErrorReportsAtThePrintPositionPromptsAndHandsBack) {
   PtySession session(Driver({"clear", "move", "4", "1", "text", "before", "fatal"}));
   ASSERT_TRUE(session.WaitForText("Press any key to return to system")) << session.ScreenText();
