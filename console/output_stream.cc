@@ -1,5 +1,6 @@
 #include "console/output_stream.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,8 @@ constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr int kTabWidth = 8;
 // Written out once this much is held, so a long run never grows the buffer without bound.
 constexpr std::size_t kFlushThreshold = 16384;
+// How long a full output may keep the program waiting before its bytes are dropped.
+constexpr int kFullWaitMilliseconds = 5000;
 
 }  // namespace
 
@@ -50,18 +53,25 @@ void OutputStream::WriteRaw(std::string_view bytes) {
   if (buffer_.size() >= kFlushThreshold) Flush();
 }
 
-void OutputStream::Flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
+void WriteFully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Another program left the shared descriptor non-blocking: wait until it takes more.
+      pollfd writable{fd, POLLOUT, 0};
+      if (poll(&writable, 1, kFullWaitMilliseconds) <= 0) return;
     } else {
-      break;  // what cannot be written is dropped
+      return;
     }
   }
+}
+
+void OutputStream::Flush() {
+  WriteFully(STDOUT_FILENO, buffer_);
   buffer_.clear();
 }
 

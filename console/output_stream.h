@@ -10,6 +10,10 @@
 
 namespace tarvek {
 
+// Writes all of bytes to fd, waiting while a non-blocking descriptor is full. Gives up on an
+// error (a closed pipe, a terminal gone, a full disk): the rest is dropped.
+void WriteFully(int fd, std::string_view bytes);
+
 // The buffered byte stream on standard output. A write that fails (a closed pipe, a full disk)
 // drops what it could not write; the program goes on as it would with a lost console.
 class OutputStream {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/output_stream.h"
 #include "files/code_page.h"
 
 namespace tarvek {
@@ -59,19 +60,6 @@ int64_t CoarseNow() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 * kNanosecondsPerMillisecond + now.tv_nsec;
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // a terminal that takes no more output loses the rest
-    }
-  }
 }
 
 // The PC colour order (blue first) against the ECMA-48 order (red first).
@@ -300,7 +288,7 @@ void Terminal::SetAttribute(uint8_t attribute) {
 
 void Terminal::Send() {
   if (out_.empty()) return;
-  WriteAll(STDOUT_FILENO, out_);
+  WriteFully(STDOUT_FILENO, out_);
   out_.clear();
 }
 
