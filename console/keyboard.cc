@@ -3,30 +3,23 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <string_view>
 
+#include "console/coarse_clock.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 
 namespace tarvek {
 namespace {
 
-constexpr int64_t kNanosecondsPerMillisecond = 1000000;
 // How long an Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int64_t kEscapeWait = 25 * kNanosecondsPerMillisecond;
 constexpr std::size_t kReadChunk = 256;
 constexpr int kHangupExitCode = 128 + SIGHUP;
-
-int64_t CoarseNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 * kNanosecondsPerMillisecond + now.tv_nsec;
-}
 
 // A terminal that went away cannot give a key any more: the program ends as on SIGHUP.
 [[noreturn]] void EndOnHangup() {
@@ -93,8 +86,8 @@ void Keyboard::Wait() {
     if (decoder_.Pending()) {
       const int64_t left = escapeDue_ - CoarseNow();
       if (left > 0) {
-        timeout.tv_sec = left / (1000 * kNanosecondsPerMillisecond);
-        timeout.tv_nsec = left % (1000 * kNanosecondsPerMillisecond);
+        timeout.tv_sec = left / kNanosecondsPerSecond;
+        timeout.tv_nsec = left % kNanosecondsPerSecond;
       }
       limit = &timeout;
     }

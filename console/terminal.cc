@@ -3,20 +3,18 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 
+#include "console/coarse_clock.h"
 #include "console/output_stream.h"
 #include "files/code_page.h"
 
 namespace tarvek {
 namespace {
 
-constexpr int64_t kNanosecondsPerMillisecond = 1000000;
 constexpr int64_t kFrameInterval = 20 * kNanosecondsPerMillisecond;
 
 constexpr uint8_t kBell = 0x07;
@@ -52,14 +50,6 @@ struct GlyphTable {
 const std::string& Utf8Glyph(uint8_t byte) {
   static const GlyphTable table;
   return table.utf8[byte];
-}
-
-int64_t CoarseNow() {
-  // The coarse clock is read through the vDSO without a system call; its few milliseconds of
-  // resolution are plenty for a 20 ms frame gate.
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 * kNanosecondsPerMillisecond + now.tv_nsec;
 }
 
 // The PC colour order (blue first) against the ECMA-48 order (red first).
