@@ -34,6 +34,16 @@ constexpr std::array<CharClass, 256> kCharClasses = [] {
   return classes;
 }();
 
+// The upper-case form of each plain byte, and 0 for every byte that needs a closer look.
+constexpr std::array<char, 256> kPlainUpperCase = [] {
+  std::array<char, 256> upper{};
+  for (int c = 0; c < 256; ++c) {
+    if (kCharClasses[c] != CharClass::Plain) continue;
+    upper[c] = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+  }
+  return upper;
+}();
+
 CharClass ClassOf(char c) {
   return kCharClasses[static_cast<unsigned char>(c)];
 }
@@ -93,6 +103,12 @@ std::size_t PutShapedComponent(PathWriter& out, std::string_view rest, std::size
   std::size_t extensionLength = 0;
   bool inExtension = false;
   bool anyWildcard = false;
+  // The common bytes first: plain characters while the name part has room.
+  for (; i < rest.size() && nameLength < kNamePartLength; ++i, ++nameLength) {
+    char upper = kPlainUpperCase[static_cast<unsigned char>(rest[i])];
+    if (upper == 0) break;
+    *put++ = upper;
+  }
   for (; i < rest.size(); ++i) {
     char c = rest[i];
     CharClass kind = ClassOf(c);
