@@ -30,8 +30,9 @@ void OutputStream::Advance(unsigned char byte) {
   } else {
     ++column_;
   }
-  // The column is held in 8 bits, as the old console held it.
-  column_ = static_cast<uint8_t>(column_);
+  // The column is counted in 8 bits, as the old console counted it: after 256 bytes without a
+  // line end it starts again at 1 (never 0, which the print rules could not use).
+  column_ = static_cast<uint8_t>(column_ - 1) + 1;
 }
 
 void OutputStream::Write(std::string_view bytes) {

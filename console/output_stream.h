@@ -26,7 +26,7 @@ class OutputStream {
   void Flush();
 
   // 1-based: 1 after 0Ah to 0Dh, the next of 9, 17, 25, ... after 09h, +1 for any other byte.
-  // It may pass 80, and it wraps as an 8-bit count.
+  // It may pass 80, and it wraps as an 8-bit count (257 is 1 again).
   int column() const { return column_; }
 
  private:

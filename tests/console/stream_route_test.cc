@@ -40,6 +40,8 @@ TEST(StreamRoute, WritesScreenTextAsBytesWithCrLfLineEnds) {
       {{"text", "x", "direct", "\\x0D\\x0Aok\\x0D\\x0A", "line", "y"}, "x\r\nok\r\ny\r\n"},
       // The stream column passes 80: the next item then starts a new line (the fit rule).
       {{"text", std::string(85, 'a'), "text", "b", "line", ""}, std::string(85, 'a') + "\r\nb\r\n"},
+      // The column is an 8-bit count: after 256 bytes it is back at 1, and the next item fits.
+      {{"text", std::string(256, 'a'), "text", "b", "line", ""}, std::string(256, 'a') + "b\r\n"},
       // A tab moves the column to the next stop: 7 + 1 + "x" then 66 more fit in 80 columns.
       {{"text", "1234567\\x09x", "text", std::string(71, 'c'), "line", ""},
        "1234567\tx" + std::string(71, 'c') + "\r\n"},
