@@ -223,7 +223,15 @@ bool PtySession::WaitUntil(const std::function<bool()>& predicate, Timeout timeo
 }
 
 bool PtySession::WaitForText(std::string_view text, Timeout timeout) {
-  return WaitUntil([&] { return ScreenText().find(text) != std::string::npos; }, timeout);
+  // Whole rows, trailing blanks kept, so a text that ends in blanks is found too.
+  return WaitUntil(
+      [&] {
+        for (int row = 1; row <= rows_; ++row) {
+          if (RowText(row).find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      timeout);
 }
 
 void PtySession::Settle(Timeout duration) {

@@ -61,8 +61,8 @@ class PtySession {
   // Changes the terminal's size, as a window resize does (the program gets SIGWINCH).
   void Resize(int rows, int columns);
 
-  // Takes in the program's output until the text stands somewhere on the screen, or until
-  // the timeout. Returns whether it did.
+  // Takes in the program's output until the text stands somewhere within one row of the
+  // screen (trailing blanks count), or until the timeout. Returns whether it did.
   bool WaitForText(std::string_view text, Timeout timeout = kDefaultTimeout);
   // Takes in output until predicate holds (checked after each piece of output and at least
   // every 10 ms), or until the timeout.
