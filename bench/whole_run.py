@@ -42,25 +42,30 @@ LOG_NAME = "RUN.LOG"
 DUPLICATE_LABEL = b"Duplicates....: "
 POSSIBLE_LABEL = b"Possible Dupes: "
 CURSOR_POSITION_REQUEST = b"\x1b[6n"
+MEASURE = None  # the measure program of the build, set from the arguments
 
 
 class Result:
-    def __init__(self, seconds, peak_kib, duplicates=None, possible=None, frames=None):
+    def __init__(self, seconds, peak_kib, duplicates=None, possible=None, fps=None):
         self.seconds = seconds
         self.peak_kib = peak_kib
         self.duplicates = duplicates
         self.possible = possible
-        self.frames = frames
+        self.fps = fps
 
 
-def wait_measured(process, started):
-    """Waits for the child and returns its wall time and peak resident memory in KiB."""
-    _, status, usage = os.wait4(process.pid, 0)
-    seconds = time.perf_counter() - started
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        sys.exit("%s ended with %d" % (process.args[0], process.returncode))
-    return seconds, usage.ru_maxrss
+def run_measured(command, **popen_options):
+    """Runs the command through the measure program; returns its wall time, its peak resident
+    memory in KiB and the Popen of measure (for its output)."""
+    with tempfile.NamedTemporaryFile("r") as result:
+        process = subprocess.Popen([MEASURE, result.name] + command, **popen_options)
+        output = process.stdout.read().decode() if process.stdout else ""
+        if process.wait() != 0:
+            sys.exit("measure failed for %s" % command[0])
+        seconds, peak_kib, status = result.read().split()
+    if int(status) != 0:
+        sys.exit("%s ended with %s" % (command[0], status))
+    return float(seconds), int(peak_kib), output
 
 
 def count_findings(log_path):
@@ -110,24 +115,31 @@ def run_tarvek(tarvek, directory, display):
     output = secondary if display else subprocess.DEVNULL
     reader = threading.Thread(target=drain, args=(primary, bursts, stop))
     reader.start()
-    started = time.perf_counter()
-    process = subprocess.Popen([tarvek, "*.MOD", "*.MOD", "../" + LOG_NAME], cwd=directory,
-                               stdin=secondary, stdout=output, stderr=subprocess.DEVNULL,
-                               env=environment)
-    seconds, peak = wait_measured(process, started)
+    seconds, peak, _ = run_measured([tarvek, "*.MOD", "*.MOD", "../" + LOG_NAME], cwd=directory,
+                                    stdin=secondary, stdout=output,
+                                    stderr=subprocess.DEVNULL, env=environment)
     os.close(secondary)
     stop.set()
     reader.join()
     os.close(primary)
     duplicates, possible = count_findings(log_path)
-    return Result(seconds, peak, duplicates, possible, len(bursts) if display else None)
+    fps = steady_frame_rate(bursts) if display else None
+    return Result(seconds, peak, duplicates, possible, fps)
+
+
+def steady_frame_rate(bursts):
+    """Frames per second in the middle of the run: the first and the last tenth of the time
+    are left out, with the output before the screen is cleared and the frame drawn at the end."""
+    if len(bursts) < 3:
+        return 0.0
+    span = bursts[-1] - bursts[0]
+    start, end = bursts[0] + span / 10, bursts[-1] - span / 10
+    frames = [t for t in bursts if start <= t <= end]
+    return (len(frames) - 1) / (frames[-1] - frames[0]) if len(frames) > 1 else 0.0
 
 
 def run_floor(floor, directory):
-    started = time.perf_counter()
-    process = subprocess.Popen([floor, directory, ".MOD"], stdout=subprocess.PIPE)
-    output = process.stdout.read().decode()
-    seconds, peak = wait_measured(process, started)
+    seconds, peak, output = run_measured([floor, directory, ".MOD"], stdout=subprocess.PIPE)
     counts = dict(line.split(": ") for line in output.splitlines())
     result = Result(seconds, peak, int(counts["duplicates"]), int(counts["possible duplicates"]))
     result.comparisons = int(counts["comparisons"])
@@ -159,7 +171,7 @@ def report(size, runs):
     ratio_a = statistics.median(a.seconds / c.seconds for a, c in zip(runs["a"], runs["c"]))
     ratio_b = statistics.median(b.seconds / c.seconds for b, c in zip(runs["b"], runs["c"]))
     peak = max(r.peak_kib for r in runs["a"] + runs["b"])
-    fps = max(r.frames / r.seconds for r in runs["b"])
+    fps = max(r.fps for r in runs["b"])
     return {
         "N": size, "comparisons": comparisons, "a": per["a"], "b": per["b"], "c": per["c"],
         "a/c": ratio_a, "b/c": ratio_b, "findings": "%d + %d" % expected, "agree": agree,
@@ -203,9 +215,11 @@ def main():
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"),
                         help="build directory holding tarvek and bench/floor")
     arguments = parser.parse_args()
+    global MEASURE
     tarvek = os.path.abspath(os.path.join(arguments.build, "tarvek"))
     floor = os.path.abspath(os.path.join(arguments.build, "bench", "floor"))
-    for program in (tarvek, floor):
+    MEASURE = os.path.abspath(os.path.join(arguments.build, "bench", "measure"))
+    for program in (tarvek, floor, MEASURE):
         if not os.access(program, os.X_OK):
             sys.exit("missing %s: build with -DTARVEK_BENCH=ON first" % program)
     rows = []
