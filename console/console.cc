@@ -1,11 +1,13 @@
 #include "console/console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -131,6 +133,19 @@ std::string ReadStreamKey() {
   }
 }
 
+// A standard stream that was closed before the start gets /dev/null, so that no file the
+// program opens later takes its number and receives the screen's bytes.
+void FillClosedStandardStreams() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 PrintTarget& ScreenTarget() {
@@ -142,6 +157,7 @@ void StartConsole() {
   ConsoleState& state = State();
   if (state.started) return;
   state.started = true;
+  FillClosedStandardStreams();
   const char* term = std::getenv("TERM");
   const bool displayRoute =
       isatty(STDOUT_FILENO) && !(term != nullptr && std::string_view(term) == "dumb");

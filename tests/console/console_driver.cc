@@ -4,9 +4,10 @@
 //   clear | move ROW COLUMN | text TEXT | line TEXT | number N | bell | direct TEXT |
 //   keys N (takes N keys by polling and prints each as "key XX YY") | waitkey | flush |
 //   sleep MS (shows the screen, then sleeps) | spin (polls for ever) | fatal (MoveCursor(26, 5)) |
-//   crash (raises SIGSEGV)
+//   crash (raises SIGSEGV) | file PATH TEXT (creates a host file with TEXT, kept open)
 // TEXT may hold \xHH for any byte. The program ends through the normal end (exit code 0).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -94,6 +95,14 @@ int main(int argc, char** argv) {
         PollKey();
         usleep(1000);
       }
+    } else if (command == "file") {
+      const std::string path = next();
+      const std::string bytes = next();
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        return 3;
+      }
+      // Left open to the end, as a log is: it must never receive the screen's bytes.
     } else if (command == "crash") {
       raise(SIGSEGV);
     } else if (command == "fatal") {

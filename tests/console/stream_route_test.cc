@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarvek {
 namespace {
@@ -88,6 +89,23 @@ TEST(StreamRoute, ClosedPipeDropsTheOutputAndTheEndIsNormal) {
                        CONSOLE_DRIVER};
   const ProgramResult result = test::RunProgram(options);
   EXPECT_EQ(result.errors, "exit 0\n");
+}
+
+// With standard output closed, a file opened later must not take its number: the screen's
+// bytes go nowhere and the file holds only its own.
+TEST(StreamRoute, ClosedStandardOutputNeverLendsItsNumberToAFile) {
+  test::TempDir dir;
+  const std::string path = dir.Join("kept.txt");
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c",           "exec \"$0\" \"$@\" >&-",
+                       CONSOLE_DRIVER, "line",
+                       "before",       "file",
+                       path,           "own bytes",
+                       "line",         "after"};
+  const ProgramResult result = test::RunProgram(options);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(dir.ReadFileText("kept.txt"), "own bytes");
 }
 
 }  // namespace
