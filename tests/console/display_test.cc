@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarvek {
 namespace {
@@ -253,6 +255,25 @@ TEST(Routes, DisplayWithInputFromAnEmptyFile) {
   EXPECT_EQ(session.TextAt(3, 3, 5), "shown");
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_TRUE(session.ModesRestored());
+}
+
+// A read of redirected input that blocks (a pipe with a writer and no data) is interrupted by
+// SIGTERM, which ends the program.
+TEST(Routes, TerminateWhileAStreamReadBlocks) {
+  test::TempDir dir;
+  const std::string fifo = dir.Join("input");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PtyOptions options;
+  // Opened for reading and writing, the pipe never reaches its end.
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" clear line reading keys 1 <>\"$1\"", CONSOLE_DRIVER,
+                  fifo};
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText("reading")) << session.ScreenText();
+  session.Settle(test::Timeout{100});
+  EXPECT_TRUE(session.Running());
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.WaitForExit(), 143);
+  EXPECT_TRUE(session.CursorVisible());
 }
 
 TEST(Routes, DumbTerminalTakesTheStreamRoute) {
