@@ -61,6 +61,26 @@ TEST(Display, DrawsTextAndGlyphsAtTheirCellsAndHandsBackAtTheEnd) {
   ExpectHandedBack(session);
 }
 
+// A frame sends only what changed since the last one: one new cell costs one position and one
+// glyph, however full the screen is.
+TEST(Display, AFrameDrawsOnlyTheCellsThatChanged) {
+  std::vector<std::string> commands = {"clear"};
+  for (int row = 1; row <= 20; ++row) {
+    commands.insert(commands.end(), {"line", std::string(79, static_cast<char>('a' + row))});
+  }
+  commands.insert(commands.end(), {"waitkey", "move", "5", "5", "text", "X", "bell", "waitkey"});
+  PtySession session(Driver(commands));
+  ASSERT_TRUE(session.WaitForText(std::string(79, 'u'))) << session.ScreenText();
+  session.Settle(test::Timeout{50});
+  const std::size_t before = session.Output().size();
+  session.SendKeys(" ");
+  ASSERT_TRUE(session.WaitUntil([&] { return session.Bells() == 1; }));
+  EXPECT_EQ(session.Output().substr(before), "\x1b[5;5HX\a");
+  EXPECT_EQ(session.TextAt(5, 4, 3), "fXf");
+  session.SendKeys(" ");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
 TEST(Display, OutputBeforeTheFirstClearFollowsTheTerminalCursor) {
   PtySession session(
       Driver({"line", "first \\x01", "text", "second", "bell", "line", "", "line", "third"}));
