@@ -113,7 +113,9 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), columns
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) Fail("openpty");
+  // Neither end leaks into other children; the program gets the terminal through a dup.
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &modesAtStart_);
 
   vterm_ = vterm_new(rows_, columns_);
