@@ -1,9 +1,11 @@
 #include "run/run_driver.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "console/fatal_error.h"
 #include "files/listing.h"
 #include "run/command_tail.h"
 #include "run/comparison_pass.h"
@@ -29,9 +31,16 @@ static_assert(kTitleLine.size() == kTitleLineLength);
   EndRun();
 }
 
+// Memory for names, paths and the console's state that cannot be had ends the run like any
+// other failure the flow does not test.
+[[noreturn]] void OutOfMemory() {
+  FatalError(kOutOfMemory);
+}
+
 }  // namespace
 
 void Run(int argc, char** argv) {
+  std::set_new_handler(OutOfMemory);
   StartConsole();
   NameList sourceNames;
   NameList compareNames;
