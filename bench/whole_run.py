@@ -185,7 +185,7 @@ def print_table(rows):
           "(dup + possible) | agree | peak RSS | frames/s |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
-        print("| %d | %d | %.0f | %.0f | %.0f | %.3f | %.3f | %s | %s | %.1f MiB | %.1f |" % (
+        print("| %d | %d | %.0f | %.0f | %.0f | %.3f | %.3f | %s | %s | %.1f MiB | %.2f |" % (
             row["N"], row["comparisons"], row["a"], row["b"], row["c"], row["a/c"], row["b/c"],
             row["findings"], "yes" if row["agree"] else "NO", row["peak"] / 1024, row["fps"]))
     print()
