@@ -1,6 +1,7 @@
 #include "files/dos.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <optional>
 
 #include "files/code_page.h"
 #include "files/device_names.h"
@@ -70,6 +72,27 @@ int OpenHost(const std::string& hostPath, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Opens a name of the located directory: by the directory's descriptor where the layer holds
+// one, so the host walks one component, else by the full host path.
+int OpenInDirectory(const HostLocation& location, const std::string& hostName, int flags,
+                    mode_t mode = 0) {
+  if (location.directoryFd < 0) {
+    return OpenHost(JoinHostPath(location.directory->hostPath, hostName), flags, mode);
+  }
+  int fd = -1;
+  do {
+    fd = ::openat(location.directoryFd, hostName.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The handle target of a device the layer serves itself.
+std::optional<Target> DeviceTarget(DeviceName device) {
+  if (device == DeviceName::Nul) return Target::Nul;
+  if (device == DeviceName::Con) return Target::Console;
+  return std::nullopt;
+}
+
 // A file larger than the process may write must fail the write with EFBIG, not end the program.
 void IgnoreFileSizeSignal() {
   static const bool ignored = [] {
@@ -80,19 +103,18 @@ void IgnoreFileSizeSignal() {
 }
 
 // Opens a layer device for a name in the last component; false when the name is no device.
-bool OpenDeviceName(const std::string& name, std::string_view path, Access access, Handle& handle,
-                    Error& result) {
+bool OpenDeviceName(const std::string& name, Access access, Handle& handle, Error& result) {
   const DeviceName device = DeviceNameOf(name);
   if (device == DeviceName::None) return false;
-  if (device == DeviceName::Refused) {
+  const std::optional<Target> target = DeviceTarget(device);
+  if (!target.has_value()) {
     result = Fail(Error::AccessDenied);
     return true;
   }
   OpenFile file;
-  file.target = device == DeviceName::Nul ? Target::Nul : Target::Console;
+  file.target = *target;
   file.access = access;
-  file.path = path;
-  handle = Handles().Add(std::move(file));
+  handle = Handles().Add(file);
   result = Error::None;
   return true;
 }
@@ -135,6 +157,39 @@ Error WriteAll(int fd, const OpenFile& file, std::span<const uint8_t> bytes,
     bytesWritten += static_cast<std::size_t>(written);
   }
   return Error::None;
+}
+
+// What a normalised path reaches on the host: a device of the layer, or the host path of an
+// existing entry; neither when it reaches nothing.
+struct Reached {
+  DeviceName device = DeviceName::None;
+  std::string hostPath;
+};
+
+Reached Reach(std::string_view path) {
+  Reached reached;
+  HostLocation location;
+  if (Locate(path, Freshness::Cached, location).code != Error::None) return reached;
+  const std::string& name = location.lastComponent;
+  reached.device = DeviceNameOf(name);
+  if (reached.device != DeviceName::None || name.empty() || HasWildcard(name)) return reached;
+  if (const DirectoryEntry* entry = FindLastComponent(location)) {
+    reached.hostPath = JoinHostPath(location.directory->hostPath, entry->hostName);
+  }
+  return reached;
+}
+
+bool SameText(std::string_view path, std::string_view otherPath) {
+  return std::equal(
+      path.begin(), path.end(), otherPath.begin(), otherPath.end(),
+      [](char a, char b) { return a == b || (a == '/' && b == '\\') || (a == '\\' && b == '/'); });
+}
+
+bool SameHostFile(const std::string& hostPath, const std::string& otherHostPath) {
+  struct stat info {};
+  struct stat otherInfo {};
+  return ::stat(hostPath.c_str(), &info) == 0 && ::stat(otherHostPath.c_str(), &otherInfo) == 0 &&
+         info.st_dev == otherInfo.st_dev && info.st_ino == otherInfo.st_ino;
 }
 
 }  // namespace
@@ -194,7 +249,7 @@ Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& r
   }
   // A search for the volume label alone: this system has none.
   if ((attributeMask & ~(kReadOnly | kArchive)) == kVolumeLabel) return Fail(Error::NoMoreFiles);
-  record.directory = location.directory;
+  record.directory = location.directory->snapshot;
   record.pattern.assign(pattern11.begin(), pattern11.end());
   record.attributeMask = attributeMask;
   return FindNext(record);
@@ -226,25 +281,26 @@ Error Open(std::string_view path, Access access, Handle& handle) {
   }
   const std::string& name = location.lastComponent;
   if (name.empty() || HasWildcard(name)) return Fail(Error::FileNotFound);
-  if (Error result; OpenDeviceName(name, path, access, handle, result)) return result;
+  if (Error result; OpenDeviceName(name, access, handle, result)) return result;
 
   OpenFile file;
   file.access = access;
-  file.path = path;
   for (;;) {
     const DirectoryEntry* entry = FindLastComponent(location);
     if (entry == nullptr) return Fail(Error::FileNotFound);
     // The kind comes from the directory reading: nothing but a regular file is ever opened.
     if (entry->kind != EntryKind::Regular) return Fail(Error::AccessDenied);
-    const std::string hostPath = JoinHostPath(location.directoryPath, entry->hostName);
     file.writeProtected = false;
-    file.fd = OpenHost(hostPath, OpenFlags(access) | kOpenSafety);
+    file.fd = OpenInDirectory(location, entry->hostName, OpenFlags(access) | kOpenSafety);
     if (file.fd < 0 && errno == EROFS) {
       // A read-only file system is a write-protected disk: the open works, a write fails.
       file.writeProtected = true;
-      file.fd = OpenHost(hostPath, O_RDONLY | kOpenSafety);
+      file.fd = OpenInDirectory(location, entry->hostName, O_RDONLY | kOpenSafety);
     }
-    if (file.fd >= 0) break;
+    if (file.fd >= 0) {
+      file.identity = entry->identity;
+      break;
+    }
     // A cached entry that the host no longer holds as a regular file: gone (the name may now
     // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering.
     const int openError = errno;
@@ -252,7 +308,7 @@ Error Open(std::string_view path, Access access, Handle& handle) {
     if (stale && !location.fresh && Reread(location).code == Error::None) continue;
     return Fail(openError, HostCall::Open);
   }
-  handle = Handles().Add(std::move(file));
+  handle = Handles().Add(file);
   return Error::None;
 }
 
@@ -263,7 +319,7 @@ Error Create(std::string_view path, Handle& handle) {
     return Fail(answer);
   }
   const std::string& name = location.lastComponent;
-  if (Error result; OpenDeviceName(name, path, Access::ReadWrite, handle, result)) return result;
+  if (Error result; OpenDeviceName(name, Access::ReadWrite, handle, result)) return result;
   if (!IsValidShortName(name)) return Fail(Error::AccessDenied);
   // Whatever already answers to the name stays as it is.
   if (FindLastComponent(location) != nullptr) return Fail(Error::AccessDenied);
@@ -271,12 +327,14 @@ Error Create(std::string_view path, Handle& handle) {
   std::string hostName = HostNameOf(name);
   OpenFile file;
   file.access = Access::ReadWrite;
-  file.path = path;
-  file.fd = OpenHost(JoinHostPath(location.directoryPath, hostName),
-                     O_RDWR | O_CREAT | O_EXCL | kOpenSafety, 0666);
+  file.fd = OpenInDirectory(location, hostName, O_RDWR | O_CREAT | O_EXCL | kOpenSafety, 0666);
   if (file.fd < 0) return Fail(errno, HostCall::Create);
-  AddCreatedFile(location, std::move(hostName), name);
-  handle = Handles().Add(std::move(file));
+  // The new file's identity, for the open-for-writing test; a create is no hot path.
+  if (struct stat info{}; ::fstat(file.fd, &info) == 0) {
+    file.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  }
+  AddCreatedFile(location, std::move(hostName), name, file.identity);
+  handle = Handles().Add(file);
   return Error::None;
 }
 
@@ -302,8 +360,7 @@ Error OpenCharacterDevice(std::string_view name, Handle& handle) {
     file.target = Target::CharacterDevice;
     file.fd = fd;
     file.access = Access::Write;
-    file.path = upper;
-    handle = Handles().Add(std::move(file));
+    handle = Handles().Add(file);
     return Error::None;
   }
   return Fail(Error::FileNotFound);
@@ -376,10 +433,42 @@ Error Close(Handle handle) {
 }
 
 bool IsOpenForWriting(std::string_view path) {
+  if (Handles().WritersOpen() == 0) return false;
+  HostLocation location;
+  if (Locate(path, Freshness::Cached, location).code != Error::None) return false;
+  const std::string& name = location.lastComponent;
+  // A device of the layer is the same device in every directory.
+  const DeviceName device = DeviceNameOf(name);
+  std::optional<Target> target = DeviceTarget(device);
+  std::optional<FileIdentity> identity;
+  if (device == DeviceName::None && !name.empty() && !HasWildcard(name)) {
+    const DirectoryEntry* entry = FindLastComponent(location);
+    if (entry != nullptr && entry->kind == EntryKind::Regular) {
+      target = Target::File;
+      identity = entry->identity;
+    }
+  }
+  if (!target.has_value()) return false;
   for (const std::optional<OpenFile>& file : Handles().Slots()) {
-    if (file.has_value() && file->access != Access::Read && file->path == path) return true;
+    if (file.has_value() && file->access != Access::Read && file->target == *target &&
+        (!identity.has_value() || file->identity == *identity)) {
+      return true;
+    }
   }
   return false;
+}
+
+bool SameFile(std::string_view path, std::string_view otherPath) {
+  if (SameText(path, otherPath)) return true;
+  const Reached one = Reach(path);
+  const Reached other = Reach(otherPath);
+  if (one.device != DeviceName::None || other.device != DeviceName::None) {
+    return one.device == other.device && DeviceTarget(one.device).has_value();
+  }
+  if (one.hostPath.empty() || other.hostPath.empty()) return false;
+  // A directory reached through a symbolic link has a host path of its own: only the host can
+  // tell that both lead to one file.
+  return one.hostPath == other.hostPath || SameHostFile(one.hostPath, other.hostPath);
 }
 
 void CloseAll() {

@@ -145,8 +145,15 @@ Error Write(Handle handle, std::span<const uint8_t> bytes, std::size_t& bytesWri
 
 Error Close(Handle handle);
 
-// Whether a handle with write access is open on this normalised path.
+// Whether a handle with write access is open on the file this normalised path reaches, however
+// the path is written: either separator, a long directory name or its short name. A device of
+// the layer (NUL, CON) is the same device in every directory. Answered from memory, at once
+// while no handle with write access is open.
 bool IsOpenForWriting(std::string_view path);
+
+// Whether two normalised paths reach one host file: the same entry of the same host directory,
+// or, through a symbolic link, the same file of the host (the host is asked about that).
+bool SameFile(std::string_view path, std::string_view otherPath);
 
 // Releases every handle still open, without reporting anything; for the program's ends.
 void CloseAll();

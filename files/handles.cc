@@ -6,13 +6,18 @@ namespace {
 // The old system kept handles 0 to 4 for its standard devices; files start after them.
 constexpr Handle kFirstFileHandle = 5;
 
+bool Writes(const OpenFile& file) {
+  return file.access != Access::Read;
+}
+
 }  // namespace
 
-Handle HandleTable::Add(OpenFile file) {
+Handle HandleTable::Add(const OpenFile& file) {
   std::size_t slot = 0;
   while (slot < slots_.size() && slots_[slot].has_value()) ++slot;
   if (slot == slots_.size()) slots_.emplace_back();
-  slots_[slot] = std::move(file);
+  slots_[slot] = file;
+  if (Writes(file)) ++writersOpen_;
   return static_cast<Handle>(slot) + kFirstFileHandle;
 }
 
@@ -26,9 +31,15 @@ OpenFile* HandleTable::Find(Handle handle) {
 std::optional<OpenFile> HandleTable::Remove(Handle handle) {
   OpenFile* file = Find(handle);
   if (file == nullptr) return std::nullopt;
-  std::optional<OpenFile> removed = std::move(*file);
+  std::optional<OpenFile> removed = *file;
   slots_[static_cast<std::size_t>(handle - kFirstFileHandle)].reset();
+  if (Writes(*removed)) --writersOpen_;
   return removed;
+}
+
+void HandleTable::Clear() {
+  slots_.clear();
+  writersOpen_ = 0;
 }
 
 }  // namespace tarvek::dos

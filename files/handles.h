@@ -3,10 +3,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "files/dos.h"
+#include "files/host_directory.h"
 
 namespace tarvek::dos {
 
@@ -22,26 +22,30 @@ struct OpenFile {
   Target target = Target::File;
   int fd = -1;
   Access access = Access::Read;
-  std::string path;  // the normalised path it was opened by
+  FileIdentity identity;  // of a host file: which one it is, however its path was written
   uint64_t position = 0;
   // Opened for writing on a read-only file system: the host fd only reads, and the first write
   // or cut is the write-protection failure.
   bool writeProtected = false;
 };
 
+// The table keeps its room from one open to the next, so a handle costs no allocation.
 class HandleTable {
  public:
   // Gives the file the lowest free handle number.
-  Handle Add(OpenFile file);
+  Handle Add(const OpenFile& file);
   // The open file of a handle, or null for a handle that is not open.
   OpenFile* Find(Handle handle);
   // Takes a handle out of the table; nullopt when it was not open.
   std::optional<OpenFile> Remove(Handle handle);
+  // How many open handles may write; while none does, nothing is open for writing.
+  int WritersOpen() const { return writersOpen_; }
   const std::vector<std::optional<OpenFile>>& Slots() const { return slots_; }
-  void Clear() { slots_.clear(); }
+  void Clear();
 
  private:
   std::vector<std::optional<OpenFile>> slots_;
+  int writersOpen_ = 0;
 };
 
 }  // namespace tarvek::dos

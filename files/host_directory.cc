@@ -42,12 +42,11 @@ void Classify(int directoryFd, DirectoryEntry& entry) {
   struct stat info {};
   if (::fstatat(directoryFd, entry.hostName.c_str(), &info, 0) != 0) {
     entry.kind = EntryKind::Other;
-  } else if (S_ISREG(info.st_mode)) {
-    entry.kind = EntryKind::Regular;
-  } else if (S_ISDIR(info.st_mode)) {
-    entry.kind = EntryKind::Directory;
   } else {
-    entry.kind = EntryKind::Other;
+    entry.kind = S_ISREG(info.st_mode)   ? EntryKind::Regular
+                 : S_ISDIR(info.st_mode) ? EntryKind::Directory
+                                         : EntryKind::Other;
+    entry.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
   }
   entry.attributes = 0;
   if (entry.hostName.front() == '.') entry.attributes |= kHidden;
@@ -79,7 +78,7 @@ DirectoryEntry DotEntry(std::string name) {
 
 }  // namespace
 
-const DirectoryEntry* DirectorySnapshot::Find(const std::string& upperName) const {
+const DirectoryEntry* DirectorySnapshot::Find(std::string_view upperName) const {
   if (auto found = byShortName.find(upperName); found != byShortName.end()) {
     return &entries[found->second];
   }
@@ -142,7 +141,8 @@ int ReadDirectory(const std::string& hostPath, std::shared_ptr<const DirectorySn
 
 std::shared_ptr<const DirectorySnapshot> WithCreatedFile(const DirectorySnapshot& snapshot,
                                                          std::string hostName,
-                                                         std::string shortName) {
+                                                         std::string shortName,
+                                                         FileIdentity identity) {
   auto copy = std::make_shared<DirectorySnapshot>();
   copy->entries = snapshot.entries;
   DirectoryEntry entry;
@@ -150,6 +150,7 @@ std::shared_ptr<const DirectorySnapshot> WithCreatedFile(const DirectorySnapshot
   entry.shortName = std::move(shortName);
   entry.elevenBytes = ElevenByteName(entry.shortName);
   entry.kind = EntryKind::Regular;
+  entry.identity = identity;
   const auto place =
       std::find_if(copy->entries.begin(), copy->entries.end(), [&entry](const DirectoryEntry& e) {
         return !IsDotEntry(e.hostName) && entry.hostName < e.hostName;

@@ -17,24 +17,41 @@ namespace tarvek::dos {
 // What the host holds under a name, following symbolic links: only regular files can be opened.
 enum class EntryKind : uint8_t { Regular, Directory, Other };
 
+// Which file of the host an entry leads to, following symbolic links: its device and inode.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct DirectoryEntry {
   std::string hostName;
   std::string shortName;
   ElevenBytes elevenBytes{};
   uint8_t attributes = 0;
   EntryKind kind = EntryKind::Other;
+  FileIdentity identity;  // as the directory reading found it; zero when the name leads nowhere
 };
+
+// Looks names up by std::string_view, so that a lookup builds no string.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+using NameIndex = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
 
 // An immutable reading of one directory; a search keeps the one it started on.
 struct DirectorySnapshot {
   // "." and ".." first in a directory below the root, then every host entry in directory order.
   std::vector<DirectoryEntry> entries;
-  std::unordered_map<std::string, std::size_t> byShortName;
-  std::unordered_map<std::string, std::size_t> byShape;
+  NameIndex byShortName;
+  NameIndex byShape;
 
   // The entry an upper-case program name component names: by short name first, then by the
   // eight-three shape of a long host name. Null when neither matches.
-  const DirectoryEntry* Find(const std::string& upperName) const;
+  const DirectoryEntry* Find(std::string_view upperName) const;
 
   // The entry with exactly this host name, or null.
   const DirectoryEntry* FindHostName(std::string_view hostName) const;
@@ -48,6 +65,7 @@ int ReadDirectory(const std::string& hostPath, std::shared_ptr<const DirectorySn
 // the file keeps the short name it was created with.
 std::shared_ptr<const DirectorySnapshot> WithCreatedFile(const DirectorySnapshot& snapshot,
                                                          std::string hostName,
-                                                         std::string shortName);
+                                                         std::string shortName,
+                                                         FileIdentity identity);
 
 }  // namespace tarvek::dos

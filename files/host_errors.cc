@@ -21,12 +21,6 @@ bool Writes(HostCall call) {
 
 }  // namespace
 
-ExtendedError PlainError(Error code) {
-  ExtendedError answer;
-  answer.code = code;
-  return answer;
-}
-
 ExtendedError FromErrno(int error, HostCall call) {
   switch (error) {
     case ENOENT:

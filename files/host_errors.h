@@ -13,6 +13,10 @@ enum class HostCall : uint8_t { ReadDirectory, Open, Create, Read, Write, Cut, C
 ExtendedError FromErrno(int error, HostCall call);
 
 // An answer that is a plain error code with no device failure.
-ExtendedError PlainError(Error code);
+inline ExtendedError PlainError(Error code) {
+  ExtendedError answer;
+  answer.code = code;
+  return answer;
+}
 
 }  // namespace tarvek::dos

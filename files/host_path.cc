@@ -1,5 +1,10 @@
 #include "files/host_path.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "files/code_page.h"
@@ -9,35 +14,192 @@
 namespace tarvek::dos {
 namespace {
 
-using Snapshot = std::shared_ptr<const DirectorySnapshot>;
+// The comparison pass reads from two directories and writes its log into a third; a few more
+// slots keep a listing of other directories from pushing those out.
+constexpr std::size_t kResolvedDirectories = 8;
+// A descriptor that only names the directory: enough for openat and fstatat, and it reads
+// nothing.
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr std::size_t kDrivePrefix = 2;  // "C:"
 
-std::unordered_map<std::string, Snapshot>& Cache() {
-  static std::unordered_map<std::string, Snapshot> cache;
-  return cache;
+using KnownDirectories =
+    std::unordered_map<std::string, std::unique_ptr<KnownDirectory>, NameHash, std::equal_to<>>;
+
+// Every host directory read so far, by host path.
+KnownDirectories& Known() {
+  static KnownDirectories known;
+  return known;
 }
 
-ExtendedError ReadNow(const std::string& hostPath, Snapshot& snapshot) {
-  const int error = ReadDirectory(hostPath, snapshot);
-  if (error != 0) {
-    Cache().erase(hostPath);
-    return FromErrno(error, HostCall::ReadDirectory);
-  }
-  Cache()[hostPath] = snapshot;
-  return PlainError(Error::None);
-}
+// A program directory (the text of a path up to its last separator) resolved to its host
+// directory, with a descriptor of that directory held open.
+struct ResolvedDirectory {
+  std::string programPath;              // '\' standing for either separator
+  KnownDirectory* directory = nullptr;  // null for a free slot
+  int fd = -1;
+  uint64_t lastUse = 0;
+};
 
-ExtendedError Cached(const std::string& hostPath, Snapshot& snapshot, bool& fresh) {
-  if (auto found = Cache().find(hostPath); found != Cache().end()) {
-    snapshot = found->second;
-    fresh = false;
-    return PlainError(Error::None);
-  }
-  fresh = true;
-  return ReadNow(hostPath, snapshot);
+struct ResolvedDirectories {
+  std::array<ResolvedDirectory, kResolvedDirectories> slots;
+  uint64_t clock = 0;
+};
+
+ResolvedDirectories& Resolved() {
+  static ResolvedDirectories resolved;
+  return resolved;
 }
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
+}
+
+int OpenDirectory(const std::string& hostPath) {
+  int fd = -1;
+  do {
+    fd = ::open(hostPath.c_str(), kDirectoryFlags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void Release(ResolvedDirectory& slot) {
+  if (slot.fd >= 0) ::close(slot.fd);
+  slot.fd = -1;
+  slot.directory = nullptr;
+  slot.lastUse = 0;
+}
+
+// Whether a path's directory text is the one a slot holds, either separator standing for '\'.
+// A text written with '\' only, as normalised paths mostly are, is compared as bytes.
+bool SameProgramPath(std::string_view text, bool slashed, const std::string& programPath) {
+  if (text.size() != programPath.size()) return false;
+  if (!slashed) return text == programPath;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] == '/' ? '\\' : text[i];
+    if (c != programPath[i]) return false;
+  }
+  return true;
+}
+
+ResolvedDirectory* FindResolved(std::string_view programPath) {
+  ResolvedDirectories& resolved = Resolved();
+  const bool slashed = programPath.find('/') != std::string_view::npos;
+  for (ResolvedDirectory& slot : resolved.slots) {
+    if (slot.directory != nullptr && SameProgramPath(programPath, slashed, slot.programPath)) {
+      slot.lastUse = ++resolved.clock;
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+ResolvedDirectory& LeastRecentlyUsed() {
+  std::array<ResolvedDirectory, kResolvedDirectories>& slots = Resolved().slots;
+  return *std::min_element(slots.begin(), slots.end(),
+                           [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
+}
+
+// The descriptor of a program directory, resolved to this host directory just now; the least
+// recently used slot makes room. -1 when the host gives no descriptor.
+int Remember(std::string_view programPath, KnownDirectory& directory) {
+  ResolvedDirectory* slot = FindResolved(programPath);
+  if (slot != nullptr && slot->directory == &directory) return slot->fd;
+  if (slot == nullptr) slot = &LeastRecentlyUsed();
+  Release(*slot);
+  const int fd = OpenDirectory(directory.hostPath);
+  if (fd < 0) return -1;
+  slot->programPath.assign(programPath);
+  std::replace(slot->programPath.begin(), slot->programPath.end(), '/', '\\');
+  slot->directory = &directory;
+  slot->fd = fd;
+  slot->lastUse = ++Resolved().clock;
+  return fd;
+}
+
+// After a new reading of a directory the descriptors held for it are opened again, so that
+// they name what its host path names now, as the reading does.
+void Reopen(const KnownDirectory& directory) {
+  for (ResolvedDirectory& slot : Resolved().slots) {
+    if (slot.directory != &directory) continue;
+    ::close(slot.fd);
+    slot.fd = OpenDirectory(directory.hostPath);
+    if (slot.fd < 0) Release(slot);
+  }
+}
+
+ExtendedError ReadNow(KnownDirectory& directory) {
+  std::shared_ptr<const DirectorySnapshot> snapshot;
+  const int error = ReadDirectory(directory.hostPath, snapshot);
+  // A directory that cannot be read keeps its last reading for the callers that hold it, but
+  // no lookup is answered from it any more.
+  directory.current = error == 0;
+  if (error != 0) return FromErrno(error, HostCall::ReadDirectory);
+  directory.snapshot = std::move(snapshot);
+  Reopen(directory);
+  return PlainError(Error::None);
+}
+
+KnownDirectory& KnownDirectoryOf(std::string_view hostPath) {
+  KnownDirectories& known = Known();
+  auto found = known.find(hostPath);
+  if (found == known.end()) {
+    auto directory = std::make_unique<KnownDirectory>();
+    directory->hostPath.assign(hostPath);
+    found = known.emplace(std::string(hostPath), std::move(directory)).first;
+  }
+  return *found->second;
+}
+
+ExtendedError Cached(std::string_view hostPath, KnownDirectory*& directory, bool& fresh) {
+  directory = &KnownDirectoryOf(hostPath);
+  fresh = !directory->current;
+  return fresh ? ReadNow(*directory) : PlainError(Error::None);
+}
+
+// Reuses the room of `upper`: a short name fits in a string's own room, so this allocates
+// nothing on the way to a file.
+void UpperCaseInto(std::string_view name, std::string& upper) {
+  upper.resize(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    upper[i] = static_cast<char>(UpperCaseByte(static_cast<uint8_t>(name[i])));
+  }
+}
+
+// "NAME." is NAME with an empty extension, as the old system parsed names.
+void SetLastComponent(std::string_view name, std::string& last) {
+  if (name.size() > 1 && name.back() == '.' && name != "..") name.remove_suffix(1);
+  UpperCaseInto(name, last);
+}
+
+// Walks the directory components one by one through the cached readings, reading a directory
+// again where a component is not found in it.
+ExtendedError Walk(std::string_view directories, KnownDirectory*& directory, bool& fresh) {
+  std::string hostPath(1, '/');
+  std::string upper;
+  while (!directories.empty()) {
+    std::size_t end = 0;
+    while (end < directories.size() && !IsSeparator(directories[end])) ++end;
+    const std::string_view component = directories.substr(0, end);
+    directories.remove_prefix(end == directories.size() ? end : end + 1);
+    if (component.empty()) continue;  // doubled separators name nothing
+    if (HasWildcard(component)) return PlainError(Error::PathNotFound);
+
+    ExtendedError answer = Cached(hostPath, directory, fresh);
+    if (answer.code != Error::None) return answer;
+    UpperCaseInto(component, upper);
+    const DirectoryEntry* entry = directory->snapshot->Find(upper);
+    if ((entry == nullptr || entry->kind != EntryKind::Directory) && !fresh) {
+      answer = ReadNow(*directory);
+      if (answer.code != Error::None) return answer;
+      entry = directory->snapshot->Find(upper);
+    }
+    if (entry == nullptr || entry->kind != EntryKind::Directory) {
+      return PlainError(Error::PathNotFound);
+    }
+    if (hostPath.back() != '/') hostPath += '/';
+    hostPath += entry->hostName;
+  }
+  return Cached(hostPath, directory, fresh);
 }
 
 }  // namespace
@@ -50,85 +212,82 @@ std::string JoinHostPath(std::string_view directoryPath, std::string_view name) 
 }
 
 ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& location) {
-  if (path.size() < 2 || path[1] != ':' || UpperCaseByte(static_cast<uint8_t>(path[0])) != 'C') {
+  if (path.size() < kDrivePrefix || path[1] != ':' ||
+      UpperCaseByte(static_cast<uint8_t>(path[0])) != 'C') {
     return PlainError(Error::PathNotFound);
   }
-  std::string_view rest = path.substr(2);
-  std::size_t lastSeparator = rest.size();
-  while (lastSeparator > 0 && !IsSeparator(rest[lastSeparator - 1])) --lastSeparator;
-  location.directoryPath = "/";
-  location.lastComponent = UpperCase(rest.substr(lastSeparator));
-  // "NAME." is NAME with an empty extension, as the old system parsed names.
-  std::string& last = location.lastComponent;
-  if (last.size() > 1 && last.back() == '.' && last != "..") last.pop_back();
-  rest = rest.substr(0, lastSeparator);
+  std::size_t lastSeparator = path.size();
+  while (lastSeparator > kDrivePrefix && !IsSeparator(path[lastSeparator - 1])) --lastSeparator;
+  SetLastComponent(path.substr(lastSeparator), location.lastComponent);
+  // "C:NAME" and "C:\NAME" both name a file in the root.
+  const std::string_view programDirectory =
+      path.substr(0, lastSeparator == kDrivePrefix ? kDrivePrefix : lastSeparator - 1);
 
-  while (!rest.empty()) {
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    const std::string_view component = rest.substr(0, end);
-    rest.remove_prefix(end == rest.size() ? end : end + 1);
-    if (component.empty()) continue;  // doubled separators name nothing
-    if (HasWildcard(component)) return PlainError(Error::PathNotFound);
-
-    bool fresh = false;
-    ExtendedError answer = Cached(location.directoryPath, location.directory, fresh);
-    if (answer.code != Error::None) return answer;
-    const std::string upper = UpperCase(component);
-    const DirectoryEntry* entry = location.directory->Find(upper);
-    if ((entry == nullptr || entry->kind != EntryKind::Directory) && !fresh) {
-      answer = ReadNow(location.directoryPath, location.directory);
-      if (answer.code != Error::None) return answer;
-      entry = location.directory->Find(upper);
+  if (freshness == Freshness::Cached) {
+    const ResolvedDirectory* slot = FindResolved(programDirectory);
+    if (slot != nullptr && slot->directory->current) {
+      location.directory = slot->directory;
+      location.directoryFd = slot->fd;
+      location.fresh = false;
+      return PlainError(Error::None);
     }
-    if (entry == nullptr || entry->kind != EntryKind::Directory) {
-      return PlainError(Error::PathNotFound);
-    }
-    location.directoryPath = JoinHostPath(location.directoryPath, entry->hostName);
   }
-  if (freshness == Freshness::ReadNow) return Reread(location);
-  return Cached(location.directoryPath, location.directory, location.fresh);
+  ExtendedError answer = Walk(path.substr(kDrivePrefix, lastSeparator - kDrivePrefix),
+                              location.directory, location.fresh);
+  if (answer.code == Error::None && freshness == Freshness::ReadNow && !location.fresh) {
+    answer = Reread(location);
+  }
+  if (answer.code != Error::None) return answer;
+  location.directoryFd = Remember(programDirectory, *location.directory);
+  return answer;
 }
 
 const DirectoryEntry* FindLastComponent(HostLocation& location) {
-  const DirectoryEntry* entry = location.directory->Find(location.lastComponent);
+  const DirectoryEntry* entry = location.directory->snapshot->Find(location.lastComponent);
   if (location.fresh || (entry != nullptr && entry->kind == EntryKind::Regular)) return entry;
   // The cache may be older than the directory: look again before answering from it.
   if (Reread(location).code != Error::None) return nullptr;
-  return location.directory->Find(location.lastComponent);
+  return location.directory->snapshot->Find(location.lastComponent);
 }
 
 ExtendedError Reread(HostLocation& location) {
   location.fresh = true;
-  return ReadNow(location.directoryPath, location.directory);
+  const ExtendedError answer = ReadNow(*location.directory);
+  location.directoryFd = -1;
+  for (const ResolvedDirectory& slot : Resolved().slots) {
+    if (slot.directory == location.directory) location.directoryFd = slot.fd;
+  }
+  return answer;
 }
 
-void AddCreatedFile(HostLocation& location, std::string hostName, std::string shortName) {
-  location.directory =
-      WithCreatedFile(*location.directory, std::move(hostName), std::move(shortName));
-  Cache()[location.directoryPath] = location.directory;
+void AddCreatedFile(HostLocation& location, std::string hostName, std::string shortName,
+                    FileIdentity identity) {
+  KnownDirectory& directory = *location.directory;
+  directory.snapshot =
+      WithCreatedFile(*directory.snapshot, std::move(hostName), std::move(shortName), identity);
 }
 
 bool ShortPathOf(std::string_view hostPath, std::string& shortPath) {
   shortPath.clear();
-  std::string directoryPath = "/";
+  std::string directoryPath(1, '/');
   while (!hostPath.empty()) {
     const std::size_t end = std::min(hostPath.find('/'), hostPath.size());
     const std::string_view component = hostPath.substr(0, end);
     hostPath.remove_prefix(end == hostPath.size() ? end : end + 1);
     if (component.empty()) continue;
-    Snapshot snapshot;
+    KnownDirectory* directory = nullptr;
     bool fresh = false;
-    if (Cached(directoryPath, snapshot, fresh).code != Error::None) return false;
-    const DirectoryEntry* entry = snapshot->FindHostName(component);
+    if (Cached(directoryPath, directory, fresh).code != Error::None) return false;
+    const DirectoryEntry* entry = directory->snapshot->FindHostName(component);
     if ((entry == nullptr || entry->kind != EntryKind::Directory) && !fresh) {
-      if (ReadNow(directoryPath, snapshot).code != Error::None) return false;
-      entry = snapshot->FindHostName(component);
+      if (ReadNow(*directory).code != Error::None) return false;
+      entry = directory->snapshot->FindHostName(component);
     }
     if (entry == nullptr || entry->kind != EntryKind::Directory) return false;
     if (!shortPath.empty()) shortPath += '\\';
     shortPath += entry->shortName;
-    directoryPath = JoinHostPath(directoryPath, entry->hostName);
+    if (directoryPath.back() != '/') directoryPath += '/';
+    directoryPath += entry->hostName;
   }
   return true;
 }

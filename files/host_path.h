@@ -1,7 +1,9 @@
 #pragma once
-// From a program path ("C:\DIR\NAME.EXT", '/' also a separator) to the host: each directory
-// component found in its host directory, through a cache of directory snapshots that is read
-// again whenever a lookup misses.
+// From a program path ("C:\DIR\NAME.EXT", '/' also a separator) to the host. Every host
+// directory the layer has read is kept with its latest reading, which is read again whenever a
+// lookup in it misses. The program directories resolved most recently lead straight to their
+// host directory and to a descriptor of it, so that a file there is found without walking the
+// path and opened by its host name alone.
 
 #include <memory>
 #include <string>
@@ -12,31 +14,41 @@
 
 namespace tarvek::dos {
 
+// A host directory as the layer knows it. It stays in place for the rest of the run.
+struct KnownDirectory {
+  std::string hostPath;                               // "/" for the root
+  std::shared_ptr<const DirectorySnapshot> snapshot;  // its latest reading
+  bool current = false;  // the latest reading succeeded and is still taken as the directory
+};
+
 // The directory that holds a path's last component, and that component.
 struct HostLocation {
-  std::string directoryPath;  // host path of the directory, "/" for the root
+  KnownDirectory* directory = nullptr;
+  // A descriptor of the directory for openat, or -1 when the layer holds none (then the file is
+  // opened by its host path). Good until the next Locate or Reread.
+  int directoryFd = -1;
   std::string lastComponent;  // upper-cased, as the path gives it; may be empty
-  std::shared_ptr<const DirectorySnapshot> directory;
-  bool fresh = false;  // the snapshot was read by this call, not taken from the cache
+  bool fresh = false;         // the reading was made by this call, not taken from the cache
 };
 
 enum class Freshness : uint8_t { Cached, ReadNow };
 
-// Walks the directory components of a path. PathNotFound for another drive, a missing
+// Finds the directory of a path's last component. PathNotFound for another drive, a missing
 // directory, a component that is not a directory or holds a wildcard; the host's answer when a
 // directory cannot be read. With ReadNow the last directory is read again whatever the cache
 // holds.
 ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& location);
 
 // The entry of the last component, reading the directory again when the cached snapshot does
-// not hold a regular file or directory of that name. Null when there is none.
+// not hold a regular file of that name. Null when there is none.
 const DirectoryEntry* FindLastComponent(HostLocation& location);
 
 // Reads the directory of the last component again, whatever the cache holds.
 ExtendedError Reread(HostLocation& location);
 
 // Puts a newly created file into the cached snapshot of its directory.
-void AddCreatedFile(HostLocation& location, std::string hostName, std::string shortName);
+void AddCreatedFile(HostLocation& location, std::string hostName, std::string shortName,
+                    FileIdentity identity);
 
 // The short name form of a host directory path, such as "HOME\ANN" for "/home/ann"; false when
 // a component cannot be found or its directory cannot be read.

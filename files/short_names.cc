@@ -45,14 +45,19 @@ AliasParts SplitForAlias(std::string_view name) {
   parts.basis = AliasText(hasExtension ? name.substr(0, dot) : name, kAliasBasisLength);
   if (hasExtension) parts.extension = AliasText(name.substr(dot + 1), kMaxExtension);
   // A name of nothing but blanks and dots still needs a basis.
-  if (parts.basis.empty()) parts.basis = "_";
+  if (parts.basis.empty()) parts.basis.push_back('_');
   return parts;
 }
 
 std::string AliasWithTail(const AliasParts& parts, unsigned number) {
-  const std::string tail = "~" + std::to_string(number);
-  std::string alias = parts.basis.substr(0, kMaxNamePart - tail.size()) + tail;
-  if (!parts.extension.empty()) alias += "." + parts.extension;
+  const std::string digits = std::to_string(number);
+  std::string alias = parts.basis.substr(0, kMaxNamePart - 1 - digits.size());
+  alias += '~';
+  alias += digits;
+  if (!parts.extension.empty()) {
+    alias += '.';
+    alias += parts.extension;
+  }
   return alias;
 }
 

@@ -64,7 +64,11 @@ bool MatchesTemplate(const ElevenBytes& pattern, const ElevenBytes& name) {
 }
 
 bool HasWildcard(std::string_view component) {
-  return component.find_first_of("*?") != std::string_view::npos;
+  // A plain loop: a search for either of two bytes looks up every byte of the component.
+  for (const char c : component) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
 }
 
 }  // namespace tarvek::dos

@@ -38,7 +38,6 @@ class Pass {
       std::string& source = sourceNames.slots[i];
       ShowProgress(i, sourceCount);
       source.insert(0, setup_.sourcePath);
-      sourceHostPath_.reset();
       Row(kSourceRow, {"Source File:  ", source, kTwelveSpaces});
       sourceHeader_ = ReadModuleHeader(source);
       Row(kTitleRow, {"Track Title:  ", TitleOf(sourceHeader_), kTwelveSpaces});
@@ -92,13 +91,8 @@ class Pass {
     }
     // A file is never its own duplicate, however its directory was written. The paths are
     // only resolved for a pair that would be a finding, which keeps this off the common path.
-    if (kind && NameSameFile(source)) return std::nullopt;
+    if (kind && NameOneFile(source, compareFullPath_)) return std::nullopt;
     return kind;
-  }
-
-  bool NameSameFile(const std::string& source) {
-    if (!sourceHostPath_) sourceHostPath_ = HostPathOf(source);
-    return SameHostFile(*sourceHostPath_, HostPathOf(compareFullPath_));
   }
 
   void ShowFinding(FindingKind kind, std::string_view source, std::string_view compare) {
@@ -139,7 +133,6 @@ class Pass {
   ModuleHeader sourceHeader_{};
   ModuleHeader compareHeader_{};
   std::string compareFullPath_;
-  std::optional<std::string> sourceHostPath_;  // of the current source file, once asked for
 };
 
 }  // namespace

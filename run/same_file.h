@@ -2,18 +2,12 @@
 // Whether two full paths name one file, however they were written: by short or long names,
 // with '/' or '\', relative or absolute, with '.' and '..', or through a symbolic link.
 
-#include <string>
 #include <string_view>
 
 namespace tarvek {
 
-// The host path that the full path of an existing file reaches: the normalised path resolved
-// by the file-system layer, component by component. A path the layer cannot resolve gives its
-// normalised form.
-std::string HostPathOf(std::string_view fullPath);
-
-// Whether two host paths from HostPathOf name one file: the same text, or one file of the host
-// reached through links.
-bool SameHostFile(const std::string& hostPath, const std::string& otherHostPath);
+// Whether two full paths of files the run has just read reach one host file. Asked only for a
+// pair that would otherwise be a finding.
+bool NameOneFile(std::string_view fullPath, std::string_view otherFullPath);
 
 }  // namespace tarvek
