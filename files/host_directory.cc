@@ -19,20 +19,20 @@ bool IsDotEntry(std::string_view name) {
 }
 
 void BuildIndexes(DirectorySnapshot& snapshot) {
-  snapshot.byShortName.clear();
-  snapshot.byShape.clear();
+  snapshot.byShortName = NameIndex();
+  snapshot.byShape = NameIndex();
   for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
     const DirectoryEntry& entry = snapshot.entries[i];
     if (IsDotEntry(entry.hostName)) continue;
-    snapshot.byShortName.emplace(entry.shortName, i);
+    snapshot.byShortName.Add(entry.shortName, i);
   }
   // Shapes come second: a short name always wins, and the first entry in directory order wins
   // a shape that two long names share.
   for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
     const DirectoryEntry& entry = snapshot.entries[i];
     if (IsDotEntry(entry.hostName)) continue;
-    std::string shape = NormalizedShape(entry.hostName);
-    if (!shape.empty() && shape != entry.shortName) snapshot.byShape.emplace(std::move(shape), i);
+    const std::string shape = NormalizedShape(entry.hostName);
+    if (!shape.empty() && shape != entry.shortName) snapshot.byShape.Add(shape, i);
   }
 }
 
@@ -79,13 +79,9 @@ DirectoryEntry DotEntry(std::string name) {
 }  // namespace
 
 const DirectoryEntry* DirectorySnapshot::Find(std::string_view upperName) const {
-  if (auto found = byShortName.find(upperName); found != byShortName.end()) {
-    return &entries[found->second];
-  }
-  if (auto found = byShape.find(upperName); found != byShape.end()) {
-    return &entries[found->second];
-  }
-  return nullptr;
+  std::size_t found = byShortName.Find(upperName);
+  if (found == NameIndex::kNone) found = byShape.Find(upperName);
+  return found == NameIndex::kNone ? nullptr : &entries[found];
 }
 
 const DirectoryEntry* DirectorySnapshot::FindHostName(std::string_view hostName) const {

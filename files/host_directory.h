@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "files/name_index.h"
 #include "files/wildcard.h"
 
 namespace tarvek::dos {
@@ -32,15 +32,6 @@ struct DirectoryEntry {
   EntryKind kind = EntryKind::Other;
   FileIdentity identity;  // as the directory reading found it; zero when the name leads nowhere
 };
-
-// Looks names up by std::string_view, so that a lookup builds no string.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
-  }
-};
-using NameIndex = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
 
 // An immutable reading of one directory; a search keeps the one it started on.
 struct DirectorySnapshot {

@@ -22,8 +22,16 @@ constexpr std::size_t kResolvedDirectories = 8;
 constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr std::size_t kDrivePrefix = 2;  // "C:"
 
+// Looks host paths up by std::string_view, so that a lookup builds no string.
+struct PathHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view path) const {
+    return std::hash<std::string_view>{}(path);
+  }
+};
+
 using KnownDirectories =
-    std::unordered_map<std::string, std::unique_ptr<KnownDirectory>, NameHash, std::equal_to<>>;
+    std::unordered_map<std::string, std::unique_ptr<KnownDirectory>, PathHash, std::equal_to<>>;
 
 // Every host directory read so far, by host path.
 KnownDirectories& Known() {
@@ -161,7 +169,11 @@ ExtendedError Cached(std::string_view hostPath, KnownDirectory*& directory, bool
 void UpperCaseInto(std::string_view name, std::string& upper) {
   upper.resize(name.size());
   for (std::size_t i = 0; i < name.size(); ++i) {
-    upper[i] = static_cast<char>(UpperCaseByte(static_cast<uint8_t>(name[i])));
+    const auto byte = static_cast<uint8_t>(name[i]);
+    // Below 80h only the plain letters change; the table decides the rest.
+    upper[i] = static_cast<char>(byte >= 0x80                 ? UpperCaseByte(byte)
+                                 : byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A'
+                                                              : byte);
   }
 }
 

@@ -1,0 +1,55 @@
+#include "files/name_index.h"
+
+#include <utility>
+
+namespace tarvek::dos {
+namespace {
+
+constexpr std::size_t kFirstTableSize = 16;
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
+constexpr uint64_t kFnvPrime = 0x100000001b3ULL;
+
+}  // namespace
+
+uint64_t NameIndex::Hash(std::string_view name) {
+  uint64_t hash = kFnvOffset;
+  for (const char c : name) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= kFnvPrime;
+  }
+  return hash;
+}
+
+std::size_t NameIndex::SlotOf(std::string_view name) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = static_cast<std::size_t>(Hash(name)) & mask;
+  while (slots_[slot].position != kNone && slots_[slot].name != name) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void NameIndex::Add(std::string_view name, std::size_t position) {
+  // At most half full, so that a miss ends soon.
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  Slot& slot = slots_[SlotOf(name)];
+  if (slot.position != kNone) return;
+  slot.name.assign(name);
+  slot.position = position;
+  ++used_;
+}
+
+std::size_t NameIndex::Find(std::string_view name) const {
+  if (slots_.empty()) return kNone;
+  return slots_[SlotOf(name)].position;
+}
+
+void NameIndex::Grow() {
+  std::vector<Slot> old = std::exchange(slots_, {});
+  slots_.resize(old.empty() ? kFirstTableSize : 2 * old.size());
+  for (Slot& slot : old) {
+    if (slot.position == kNone) continue;
+    Slot& place = slots_[SlotOf(slot.name)];
+    place = std::move(slot);
+  }
+}
+
+}  // namespace tarvek::dos
