@@ -30,7 +30,7 @@ constexpr int kSignalExitBase = 128;
 const std::string kBreakKey(2, '\0');  // the empty keyboard entry that Ctrl+Break leaves
 
 // The screen on the display route: the print rules of the model, drawn by the terminal.
-class DisplayPrintTarget : public ScreenPrintTarget {
+class DisplayPrintTarget final : public ScreenPrintTarget {
  public:
   DisplayPrintTarget(Screen& screen, Terminal& terminal)
       : ScreenPrintTarget(screen), terminal_(terminal) {}
@@ -68,6 +68,17 @@ PrintTarget& RouteTarget() {
   ConsoleState& state = State();
   if (state.display) return *state.display;
   return state.stream;
+}
+
+// One item on the screen, on the route taken; each call names the target's final type, so the
+// print rules run without virtual calls.
+void PrintOnScreen(std::string_view text, Separator separator) {
+  ConsoleState& state = State();
+  if (state.display) {
+    PrintText(*state.display, text, separator);
+  } else {
+    PrintText(state.stream, text, separator);
+  }
 }
 
 // The one screen target handed out, whichever route is taken, so that a pointer to it stays
@@ -212,7 +223,7 @@ void PrintItem(Channel channel, std::string_view text, Separator separator,
                std::source_location where) {
   if (channel == kScreenChannel) {
     NoticeSignals();
-    PrintText(RouteTarget(), text, separator);
+    PrintOnScreen(text, separator);
     return;
   }
   PrintText(FileChannelTarget(channel, where), text, separator);

@@ -41,7 +41,7 @@ OutputStream& StandardOutputStream();
 
 // The screen as a print target on the stream route: the fit rule counts from the stream column,
 // which may stand past the line width, and a line ends with CR LF.
-class StreamPrintTarget : public PrintTarget {
+class StreamPrintTarget final : public PrintTarget {
  public:
   explicit StreamPrintTarget(OutputStream& stream) : stream_(stream) {}
 

@@ -2,6 +2,8 @@
 // The print rules that every channel follows: the form of an item, the fit rule of the screen,
 // and the separators Join, NextZone and EndLine.
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,7 +34,52 @@ class PrintTarget {
 // The text of an integer item: a blank or a minus sign, the digits, one blank.
 std::string NumberText(int16_t number);
 
-// One item with its separator on target.
-void PrintText(PrintTarget& target, std::string_view text, Separator separator);
+namespace print_rules_detail {
+
+inline constexpr std::string_view kZoneBlanks = "              ";
+static_assert(kZoneBlanks.size() == kPrintZoneWidth);
+
+// The screen ends the line before an item that does not fit in what is left of it; on the
+// stream route, where the column can stand past the width, a column past it ends the line too.
+template <typename Target>
+bool ItemEndsLineFirst(const Target& target, std::size_t length) {
+  if (!target.IsScreen()) return false;
+  const int column = target.Column();
+  const int width = target.Width();
+  if (column > 0 && length > static_cast<std::size_t>(width - column)) return true;
+  return target.Unbounded() && column > width;
+}
+
+template <typename Target>
+void NextZone(Target& target) {
+  const int column = target.Column();
+  const int blanks = kPrintZoneWidth - column % kPrintZoneWidth;
+  // On the screen a zone is only begun when a whole zone still fits after it.
+  if (target.IsScreen() && target.Width() - column < blanks + kPrintZoneWidth) {
+    target.EndLine();
+    return;
+  }
+  target.Write(kZoneBlanks.substr(0, blanks));
+}
+
+}  // namespace print_rules_detail
+
+// One item with its separator on target. A template, so that a caller that knows the target's
+// final type pays no virtual call on the screen's many items.
+template <std::derived_from<PrintTarget> Target>
+void PrintText(Target& target, std::string_view text, Separator separator) {
+  if (print_rules_detail::ItemEndsLineFirst(target, text.size())) target.EndLine();
+  if (!text.empty()) target.Write(text);
+  switch (separator) {
+    case Separator::Join:
+      break;
+    case Separator::NextZone:
+      print_rules_detail::NextZone(target);
+      break;
+    case Separator::EndLine:
+      target.EndLine();
+      break;
+  }
+}
 
 }  // namespace tarvek

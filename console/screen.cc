@@ -1,25 +1,80 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarvek {
 namespace {
 
 constexpr int kTabStop = 8;  // tabs stop at columns 9, 17, 25, ...
-constexpr Cell kBlankCell{};
+constexpr uint8_t kBlank = ' ';
+constexpr uint8_t kFirstPrintable = 0x20;  // every byte that acts lies below it
 
-// The bytes that act instead of showing a glyph, all below 20h: one bit per byte.
-constexpr uint32_t kControlBytes = (1u << 0x07) | (1u << 0x09) | (1u << 0x0A) | (1u << 0x0B) |
-                                   (1u << 0x0C) | (1u << 0x0D) | (1u << 0x1C) | (1u << 0x1D) |
-                                   (1u << 0x1E) | (1u << 0x1F);
+// The bytes that act instead of showing a glyph; every other byte is a glyph.
+constexpr std::array<bool, 256> kControlBytes = [] {
+  std::array<bool, 256> control{};
+  for (const uint8_t byte : {0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F}) {
+    control[byte] = true;
+  }
+  return control;
+}();
 
 bool IsControlByte(uint8_t byte) {
-  return byte < 0x20 && ((kControlBytes >> byte) & 1u) != 0;
+  return kControlBytes[byte];
+}
+
+// Screen text is copied and checked a word of eight bytes at a time: items are short, so a
+// word beats both a byte loop and a vector loop with its scalar tail.
+using Word = uint64_t;
+constexpr std::size_t kWordBytes = sizeof(Word);
+constexpr Word kEveryByte = ~Word{0} / 0xFF;  // 01h in every byte
+
+Word LoadWord(const uint8_t* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, kWordBytes);
+  return word;
+}
+
+void StoreWord(uint8_t* bytes, Word word) {
+  std::memcpy(bytes, &word, kWordBytes);
+}
+
+// Whether a byte of word lies below 20h, where every byte that acts lies. Exact for the word
+// as a whole, which is all that is asked.
+bool HasByteBelowPrintable(Word word) {
+  return ((word - kEveryByte * kFirstPrintable) & ~word & (kEveryByte * 0x80)) != 0;
+}
+
+// Copies the glyphs at the front of from, at most count of them, into to; returns their count.
+std::size_t CopyGlyphRun(uint8_t* to, const uint8_t* from, std::size_t count) {
+  std::size_t done = 0;
+  for (; done + kWordBytes <= count; done += kWordBytes) {
+    const Word word = LoadWord(from + done);
+    if (HasByteBelowPrintable(word)) break;
+    StoreWord(to + done, word);
+  }
+  // The tail as the last word of the run, overlapping what is done, when the run is that long.
+  if (done < count && count >= kWordBytes && done + kWordBytes > count) {
+    const Word word = LoadWord(from + count - kWordBytes);
+    if (!HasByteBelowPrintable(word)) {
+      StoreWord(to + count - kWordBytes, word);
+      return count;
+    }
+  }
+  for (; done < count && !IsControlByte(from[done]); ++done) to[done] = from[done];
+  return done;
 }
 
 }  // namespace
 
-Screen::Screen() = default;
+Screen::Screen() {
+  Blank();
+}
+
+void Screen::Blank() {
+  for (auto& line : bytes_) line.fill(kBlank);
+  for (auto& line : attributes_) line.fill(kNormalAttribute);
+}
 
 void Screen::Start(int row, int column) {
   // The bottom row lies outside the text area; printing starts on the row above it, which the
@@ -36,7 +91,7 @@ void Screen::TouchDisplay() {
 
 void Screen::Clear() {
   TouchDisplay();
-  for (auto& line : cells_) line.fill(kBlankCell);
+  Blank();
   ++changes_;
   MoveTo(1, 1);
 }
@@ -53,8 +108,11 @@ void Screen::MoveTo(int row, int column) {
 }
 
 void Screen::ScrollTextArea() {
-  std::copy(cells_.begin() + 1, cells_.begin() + kTextAreaRows, cells_.begin());
-  cells_[kTextAreaRows - 1].fill(kBlankCell);
+  for (Plane* plane : {&bytes_, &attributes_}) {
+    std::copy(plane->begin() + 1, plane->begin() + kTextAreaRows, plane->begin());
+  }
+  bytes_[kTextAreaRows - 1].fill(kBlank);
+  attributes_[kTextAreaRows - 1].fill(kNormalAttribute);
   ++changes_;
 }
 
@@ -72,7 +130,7 @@ void Screen::EndOfLine() {
 
 void Screen::PutGlyph(uint8_t byte) {
   if (column_ > kScreenWidth) EndOfLine();
-  cells_[row_ - 1][column_ - 1] = Cell{byte, kNormalAttribute};
+  bytes_[row_ - 1][column_ - 1] = byte;
   ++column_;
   ++changes_;
 }
@@ -117,32 +175,25 @@ void Screen::WriteByte(uint8_t byte) {
   }
 }
 
-void Screen::Write(std::string_view bytes) {
+void Screen::Write(std::string_view text) {
   TouchDisplay();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const std::size_t length = text.size();
   std::size_t next = 0;
-  while (next < bytes.size()) {
-    next += PutGlyphRun(bytes.substr(next));
-    if (next < bytes.size()) WriteByte(static_cast<uint8_t>(bytes[next++]));
+  while (next < length) {
+    next += PutGlyphRun(bytes + next, length - next);
+    if (next < length) WriteByte(bytes[next++]);
   }
 }
 
-std::size_t Screen::PutGlyphRun(std::string_view bytes) {
-  // Works on locals: the cell bytes may alias every member, which would otherwise be reloaded
-  // after each store.
+std::size_t Screen::PutGlyphRun(const uint8_t* bytes, std::size_t length) {
   const int column = column_;
   if (column > kScreenWidth) return 0;
-  const std::size_t room = std::min<std::size_t>(kScreenWidth + 1 - column, bytes.size());
-  Cell* cell = &cells_[row_ - 1][column - 1];
-  std::size_t count = 0;
-  for (; count < room; ++count) {
-    const auto byte = static_cast<uint8_t>(bytes[count]);
-    if (IsControlByte(byte)) break;
-    cell[count] = Cell{byte, kNormalAttribute};
-  }
-  if (count > 0) {
-    column_ = column + static_cast<int>(count);
-    ++changes_;
-  }
+  const std::size_t room = std::min<std::size_t>(kScreenWidth + 1 - column, length);
+  const std::size_t count = CopyGlyphRun(&bytes_[row_ - 1][column - 1], bytes, room);
+  if (count == 0) return 0;
+  column_ = column + static_cast<int>(count);
+  ++changes_;
   return count;
 }
 
@@ -202,7 +253,7 @@ void Screen::WriteDirectByte(uint8_t byte) {
   // A position left pending by the print rules wraps before the glyph, so nothing in column W
   // is overwritten.
   if (column_ > kScreenWidth) TeletypeNextRow(1);
-  cells_[row_ - 1][column_ - 1] = Cell{byte, kNormalAttribute};
+  bytes_[row_ - 1][column_ - 1] = byte;
   ++changes_;
   if (column_ < kScreenWidth) {
     MoveTo(row_, column_ + 1);

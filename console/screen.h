@@ -4,6 +4,7 @@
 // It knows nothing of terminals; a renderer draws it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -52,7 +53,12 @@ class Screen {
   // wrap made at once.
   void WriteDirectByte(uint8_t byte);
 
-  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  Cell At(int row, int column) const {
+    return Cell{bytes_[row - 1][column - 1], attributes_[row - 1][column - 1]};
+  }
+  // The W bytes and the W attributes of a row, for a renderer that compares whole rows.
+  const uint8_t* RowBytes(int row) const { return bytes_[row - 1].data(); }
+  const uint8_t* RowAttributes(int row) const { return attributes_[row - 1].data(); }
 
   // Counts every change of the cells or of the position, so that a renderer can tell whether a
   // frame is due without comparing cells.
@@ -62,11 +68,12 @@ class Screen {
   void SetBellHandler(std::function<void()> bell) { bell_ = std::move(bell); }
 
  private:
+  void Blank();
   void TouchDisplay();
   void ScrollTextArea();
   void PutGlyph(uint8_t byte);
-  // Writes the printable bytes at the front of bytes that fit in the row; returns their count.
-  std::size_t PutGlyphRun(std::string_view bytes);
+  // Writes the glyphs at the front of bytes that fit in the row; returns their count.
+  std::size_t PutGlyphRun(const uint8_t* bytes, std::size_t length);
   void MoveTo(int row, int column);
   void TeletypeNextRow(int column);
   void CursorRight();
@@ -74,7 +81,12 @@ class Screen {
   void CursorUp();
   void CursorDown();
 
-  std::array<std::array<Cell, kScreenWidth>, kScreenRows> cells_;
+  // The cells as two planes, so that a run of glyphs is a copy into the bytes alone. Every
+  // operation of the model writes attribute 07h: a blank by filling both planes, a glyph by
+  // leaving the attribute plane as it stands, which already holds 07h in every cell.
+  using Plane = std::array<std::array<uint8_t, kScreenWidth>, kScreenRows>;
+  Plane bytes_;
+  Plane attributes_;
   int row_ = 1;
   int column_ = 1;
   bool scrollPending_ = false;

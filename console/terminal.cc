@@ -192,7 +192,8 @@ void Terminal::StartFrames() {
 // Clears the terminal and takes it as blank, so the next frame draws every cell that is not.
 void Terminal::ForgetFrame() {
   out_ += kClearTerminal;
-  for (auto& row : drawn_) row.fill(Cell{});
+  for (auto& row : drawnBytes_) row.fill(Cell{}.byte);
+  for (auto& row : drawnAttributes_) row.fill(Cell{}.attribute);
   cursorRow_ = 1;
   cursorColumn_ = 1;
   attribute_ = kNormalAttribute;
@@ -230,16 +231,22 @@ void Terminal::DrawChangedCells() {
   const int rows = std::min(rows_, kScreenRows);
   const int columns = std::min(columns_, kScreenWidth);
   for (int row = 1; row <= rows; ++row) {
-    const Cell* model = &screen_.At(row, 1);
-    auto& drawn = drawn_[row - 1];
-    if (std::equal(model, model + columns, drawn.begin())) continue;
+    const uint8_t* bytes = screen_.RowBytes(row);
+    const uint8_t* attributes = screen_.RowAttributes(row);
+    uint8_t* drawnBytes = drawnBytes_[row - 1].data();
+    uint8_t* drawnAttributes = drawnAttributes_[row - 1].data();
+    if (std::equal(bytes, bytes + columns, drawnBytes) &&
+        std::equal(attributes, attributes + columns, drawnAttributes)) {
+      continue;
+    }
     for (int column = 1; column <= columns; ++column) {
-      const Cell& cell = model[column - 1];
-      if (cell == drawn[column - 1]) continue;
+      const int at = column - 1;
+      if (bytes[at] == drawnBytes[at] && attributes[at] == drawnAttributes[at]) continue;
       MoveTerminalCursor(row, column);
-      SetAttribute(cell.attribute);
-      out_ += Utf8Glyph(cell.byte);
-      drawn[column - 1] = cell;
+      SetAttribute(attributes[at]);
+      out_ += Utf8Glyph(bytes[at]);
+      drawnBytes[at] = bytes[at];
+      drawnAttributes[at] = attributes[at];
       // After the terminal's last column the cursor waits for a wrap that never comes: every
       // later cell is placed by a position sequence, so even the bottom-right cell never
       // scrolls the terminal.

@@ -77,7 +77,9 @@ class Terminal {
   void Send();
 
   Screen& screen_;
-  std::array<std::array<Cell, kScreenWidth>, kScreenRows> drawn_;  // as of the last frame
+  // The cells as of the last frame, in the model's two planes.
+  std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnBytes_;
+  std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnAttributes_;
   std::string out_;  // bytes waiting for the next write
   bool framing_ = false;
   uint64_t drawnChanges_ = 0;
