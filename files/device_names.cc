@@ -5,11 +5,14 @@
 namespace tarvek::dos {
 
 DeviceName DeviceNameOf(std::string_view upperCaseName) {
-  const std::string_view namePart = upperCaseName.substr(0, upperCaseName.find('.'));
-  // Every device name has three, four or six characters; most file names are quickly passed.
-  if (namePart.size() != 3 && namePart.size() != 4 && namePart.size() != 6) {
+  // Every device name begins with one of these letters and has three, four or six characters:
+  // most file names are passed at once.
+  if (upperCaseName.empty() ||
+      std::string_view("ACLNP").find(upperCaseName[0]) == std::string_view::npos) {
     return DeviceName::None;
   }
+  const std::string_view namePart = upperCaseName.substr(0, upperCaseName.find('.'));
+  if (namePart.size() != 3 && namePart.size() != 4 && namePart.size() != 6) return DeviceName::None;
   if (namePart == "NUL") return DeviceName::Nul;
   if (namePart == "CON") return DeviceName::Con;
   constexpr std::array<std::string_view, 10> kRefused = {"PRN",  "AUX",  "COM1", "COM2", "COM3",

@@ -77,11 +77,9 @@ void Release(ResolvedDirectory& slot) {
   slot.lastUse = 0;
 }
 
-// Whether a path's directory text is the one a slot holds, either separator standing for '\'.
-// A text written with '\' only, as normalised paths mostly are, is compared as bytes.
-bool SameProgramPath(std::string_view text, bool slashed, const std::string& programPath) {
+// Whether a path's directory text is the one a slot holds, '/' standing for '\\'.
+bool SameProgramPath(std::string_view text, const std::string& programPath) {
   if (text.size() != programPath.size()) return false;
-  if (!slashed) return text == programPath;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i] == '/' ? '\\' : text[i];
     if (c != programPath[i]) return false;
@@ -91,14 +89,20 @@ bool SameProgramPath(std::string_view text, bool slashed, const std::string& pro
 
 ResolvedDirectory* FindResolved(std::string_view programPath) {
   ResolvedDirectories& resolved = Resolved();
-  const bool slashed = programPath.find('/') != std::string_view::npos;
+  ResolvedDirectory* found = nullptr;
+  // Byte for byte first: a normalised path is mostly written with '\\' alone.
   for (ResolvedDirectory& slot : resolved.slots) {
-    if (slot.directory != nullptr && SameProgramPath(programPath, slashed, slot.programPath)) {
-      slot.lastUse = ++resolved.clock;
-      return &slot;
+    if (slot.directory != nullptr && slot.programPath == programPath) found = &slot;
+  }
+  if (found == nullptr && programPath.find('/') != std::string_view::npos) {
+    for (ResolvedDirectory& slot : resolved.slots) {
+      if (slot.directory != nullptr && SameProgramPath(programPath, slot.programPath)) {
+        found = &slot;
+      }
     }
   }
-  return nullptr;
+  if (found != nullptr) found->lastUse = ++resolved.clock;
+  return found;
 }
 
 ResolvedDirectory& LeastRecentlyUsed() {
@@ -168,12 +172,13 @@ ExtendedError Cached(std::string_view hostPath, KnownDirectory*& directory, bool
 // nothing on the way to a file.
 void UpperCaseInto(std::string_view name, std::string& upper) {
   upper.resize(name.size());
+  char* out = upper.data();  // taken once: a store through char* could change the string
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto byte = static_cast<uint8_t>(name[i]);
     // Below 80h only the plain letters change; the table decides the rest.
-    upper[i] = static_cast<char>(byte >= 0x80                 ? UpperCaseByte(byte)
-                                 : byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A'
-                                                              : byte);
+    out[i] = static_cast<char>(byte >= 0x80                 ? UpperCaseByte(byte)
+                               : byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A'
+                                                            : byte);
   }
 }
 
@@ -224,8 +229,7 @@ std::string JoinHostPath(std::string_view directoryPath, std::string_view name) 
 }
 
 ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& location) {
-  if (path.size() < kDrivePrefix || path[1] != ':' ||
-      UpperCaseByte(static_cast<uint8_t>(path[0])) != 'C') {
+  if (path.size() < kDrivePrefix || path[1] != ':' || (path[0] != 'C' && path[0] != 'c')) {
     return PlainError(Error::PathNotFound);
   }
   std::size_t lastSeparator = path.size();

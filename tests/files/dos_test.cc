@@ -14,9 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -412,19 +414,117 @@ TEST_F(DosLayer, MissingCharacterDeviceIsAnUnknownUnit) {
   EXPECT_EQ(OpenCharacterDevice("LPT9", handle), Error::FileNotFound);
 }
 
-TEST_F(DosLayer, IsOpenForWritingComparesTheNormalisedPath) {
-  dir_.WriteFile("LOG.TXT", "");
+TEST_F(DosLayer, IsOpenForWritingComparesTheHostFile) {
+  dir_.MakeDirectory("Modules-Old");  // short name MODULE~1, typed in full MODULES-.OLD
+  dir_.WriteFile("Modules-Old/log.txt", "");
+  dir_.WriteFile("Modules-Old/LOG.TX", "");
+  std::filesystem::create_directory_symlink("Modules-Old", dir_.Join("LINK"));
   Handle reader = 0;
   Handle writer = 0;
-  ASSERT_EQ(Open(Path("LOG.TXT"), Access::Read, reader), Error::None);
-  EXPECT_FALSE(IsOpenForWriting(Path("LOG.TXT")));
-  ASSERT_EQ(Open(Path("LOG.TXT"), Access::ReadWrite, writer), Error::None);
-  EXPECT_TRUE(IsOpenForWriting(Path("LOG.TXT")));
-  EXPECT_FALSE(IsOpenForWriting(Path("LOG.TX")));
+  ASSERT_EQ(Open(Path("MODULE~1\\LOG.TXT"), Access::Read, reader), Error::None);
+  EXPECT_FALSE(IsOpenForWriting(Path("MODULE~1\\LOG.TXT")));
+  ASSERT_EQ(Open(Path("MODULES-.OLD\\LOG.TXT"), Access::Write, writer), Error::None);
+  std::string slashed = Path("MODULE~1/LOG.TXT");
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  for (const std::string& path :
+       {Path("MODULES-.OLD\\LOG.TXT"), Path("MODULE~1\\LOG.TXT"), slashed, Path("LINK\\LOG.TXT")}) {
+    EXPECT_TRUE(IsOpenForWriting(path)) << path;
+  }
+  for (const std::string& path : {Path("MODULE~1\\LOG.TX"), Path("MODULE~1\\MISSING.TXT"),
+                                  Path("NODIR\\LOG.TXT"), Path("MODULE~1\\NUL")}) {
+    EXPECT_FALSE(IsOpenForWriting(path)) << path;
+  }
   Close(writer);
-  EXPECT_FALSE(IsOpenForWriting(Path("LOG.TXT")));
+  EXPECT_FALSE(IsOpenForWriting(Path("MODULE~1\\LOG.TXT")));
+  // A device of the layer is one device wherever it is named.
+  ASSERT_EQ(Open(Path("NUL"), Access::Write, writer), Error::None);
+  EXPECT_TRUE(IsOpenForWriting(Path("MODULE~1\\NUL.MOD")));
+  EXPECT_FALSE(IsOpenForWriting(Path("CON")));
   CloseAll();
   EXPECT_EQ(Close(reader), Error::InvalidHandle);
+  EXPECT_FALSE(IsOpenForWriting(Path("NUL")));
+}
+
+TEST_F(DosLayer, SameFileByHostFile) {
+  dir_.MakeDirectory("Long Folder");  // LONGFO~1
+  dir_.MakeDirectory("Modules-Old");
+  dir_.WriteFile("Modules-Old/a.mod", "a");
+  dir_.WriteFile("Modules-Old/b.mod", "a");
+  dir_.WriteFile("Long Folder/a.mod", "a");
+  std::filesystem::create_directory_symlink("Modules-Old", dir_.Join("LINK"));
+  std::string slashed = Path("MODULE~1/A.MOD");
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  struct Case {
+    std::string one, other;
+    bool same;
+  };
+  const Case cases[] = {
+      {Path("MODULE~1\\A.MOD"), Path("MODULES-.OLD\\A.MOD"), true},
+      {Path("MODULE~1\\A.MOD"), slashed, true},
+      {Path("LINK\\A.MOD"), Path("MODULE~1\\A.MOD"), true},  // the host tells
+      {Path("MODULE~1\\A.MOD"), Path("MODULE~1\\B.MOD"), false},
+      {Path("MODULE~1\\A.MOD"), Path("LONGFO~1\\A.MOD"), false},
+      {Path("MODULE~1\\GONE.MOD"), Path("MODULE~1\\GONE.MOD"), true},  // one name, even unfound
+      {Path("MODULE~1\\GONE.MOD"), Path("MODULES-.OLD\\GONE.MOD"), false},
+      {Path("MODULE~1\\A.MOD"), Path("NODIR\\A.MOD"), false},
+      {Path("NUL"), Path("MODULE~1\\NUL.MOD"), true},
+      {Path("NUL"), Path("CON"), false},
+      {Path("NUL"), Path("MODULE~1\\A.MOD"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameFile(c.one, c.other), c.same) << c.one << " " << c.other;
+    EXPECT_EQ(SameFile(c.other, c.one), c.same) << c.other << " " << c.one;
+  }
+}
+
+// Opening a file in a directory already resolved walks nothing: the layer opens the name in
+// the directory as it resolved it. A directory made anew under its name is still found, by the
+// refused open or by the lookup that misses, each of which reads the directory again.
+TEST_F(DosLayer, DirectoryMadeAnewUnderItsNameIsReadAgain) {
+  dir_.MakeDirectory("SUB");
+  dir_.WriteFile("SUB/A.MOD", "old");
+  Handle handle = 0;
+  ASSERT_EQ(Open(Path("SUB\\A.MOD"), Access::Read, handle), Error::None);
+  EXPECT_EQ(ReadAll(handle), "old");
+  Close(handle);
+  test::RemoveTree(dir_.Join("SUB"));
+  dir_.MakeDirectory("SUB");
+  dir_.WriteFile("SUB/A.MOD", "new");
+  ASSERT_EQ(Open(Path("SUB\\A.MOD"), Access::Read, handle), Error::None);
+  EXPECT_EQ(ReadAll(handle), "new");
+  Close(handle);
+
+  ASSERT_EQ(::rename(dir_.Join("SUB").c_str(), dir_.Join("AWAY").c_str()), 0);
+  dir_.MakeDirectory("SUB");
+  dir_.WriteFile("SUB/B.MOD", "b");
+  ASSERT_EQ(Open(Path("SUB\\B.MOD"), Access::Read, handle), Error::None);
+  EXPECT_EQ(ReadAll(handle), "b");
+  Close(handle);
+  EXPECT_EQ(Open(Path("SUB\\A.MOD"), Access::Read, handle), Error::FileNotFound);
+}
+
+// The layer holds a descriptor for each directory it resolved lately, and no more.
+TEST_F(DosLayer, ManyDirectoriesHoldFewDescriptors) {
+  constexpr int kDirectories = 30;
+  const auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  for (int round = 0; round < 2; ++round) {
+    const auto before = openDescriptors();
+    for (int i = 0; i < kDirectories; ++i) {
+      const std::string name = "D" + std::to_string(i);
+      if (round == 0) {
+        dir_.MakeDirectory(name);
+        dir_.WriteFile(name + "/F.MOD", name);
+      }
+      Handle handle = 0;
+      ASSERT_EQ(Open(Path(name + "\\F.MOD"), Access::Read, handle), Error::None) << name;
+      EXPECT_EQ(ReadAll(handle), name);
+      Close(handle);
+    }
+    EXPECT_LE(openDescriptors() - before, 8) << "round " << round;
+  }
 }
 
 TEST_F(DosLayer, NoFreeHostDescriptorIsNoHandle) {

@@ -65,6 +65,29 @@ TEST(FatalEnd, ALogThatIsListedCannotBeReadWhileOpen) {
   EXPECT_TRUE(IsLogHeading(dir.ReadFileText("DUPS.LOG")));
 }
 
+// The log is the listed file however each of them names its directory: by the short name, by
+// the long one typed in full, with '/' or '\\'.
+TEST(FatalEnd, ALogNamedAnotherWayIsStillTheListedFile) {
+  TempDir dir;
+  dir.MakeDirectory("Modules-Old");  // MODULE~1, typed in full MODULES-.OLD
+  dir.WriteFile("Modules-Old/a.mod", Module("a", 1));
+  struct Case {
+    std::string spec, log;
+  };
+  const Case cases[] = {
+      {"module~1\\*.*", "modules-old\\dups.log"},
+      {"modules-old/*.*", "module~1\\dups.log"},
+      {"module~1/*.*", "module~1\\dups.log"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.Join("Modules-Old/DUPS.LOG"));
+    const ProgramResult run = RunProgram({c.spec, c.spec, c.log}, dir.path());
+    EXPECT_EQ(run.exitCode, kFatalExitCode) << c.spec << " " << c.log;
+    EXPECT_TRUE(EndsWithReport(run.output, "File already open")) << run.output;
+    EXPECT_TRUE(IsLogHeading(dir.ReadFileText("Modules-Old/DUPS.LOG")));
+  }
+}
+
 TEST(FatalEnd, AFullDiskAtTheCloseOfTheLogFollowsTheRunsLastOutput) {
   TempDir dir;
   for (const char* name : {"a.mod", "b.mod", "c.mod"}) dir.WriteFile(name, Module("Same", 1));
