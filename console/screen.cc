@@ -186,7 +186,7 @@ void Screen::Write(std::string_view text) {
   }
 }
 
-std::size_t Screen::PutGlyphRun(const uint8_t* bytes, std::size_t length) {
+inline std::size_t Screen::PutGlyphRun(const uint8_t* bytes, std::size_t length) {
   const int column = column_;
   if (column > kScreenWidth) return 0;
   const std::size_t room = std::min<std::size_t>(kScreenWidth + 1 - column, length);

@@ -16,6 +16,10 @@ namespace tarvek {
 namespace {
 
 constexpr int64_t kFrameInterval = 20 * kNanosecondsPerMillisecond;
+// The most changed ticks in a row that skip the frame gate's clock read. A clock read costs
+// more than a whole comparison line; skipping at most this many delays a frame by as many
+// ticks at worst.
+constexpr int64_t kMostSkippedTicks = 16;
 
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kBackspace = 0x08;
@@ -208,14 +212,28 @@ void Terminal::Bell() {
 
 void Terminal::TickChanged() {
   const int64_t now = CoarseNow();
-  if (now - lastFrameNanoseconds_ < kFrameInterval) return;
-  Render();
+  const int64_t left = lastFrameNanoseconds_ + kFrameInterval - now;
+  if (left <= 0) {
+    Render();
+    return;
+  }
+  // The ticks since the last clock read give the pace; half of the ticks that it fits into
+  // what is left of the gate skip their clock read, at most kMostSkippedTicks, so that a pace
+  // that slows down delays a frame by little.
+  const int64_t ticks = ticksSkipped_ + 1;
+  const int64_t perTick = (now - lastGateCheckNanoseconds_) / ticks;
+  const int64_t fitting = perTick > 0 ? left / perTick / 2 : kMostSkippedTicks;
+  ticksSkipped_ = ticksToSkip_ = static_cast<int>(std::min<int64_t>(fitting, kMostSkippedTicks));
+  lastGateCheckNanoseconds_ = now;
 }
 
 void Terminal::Render() {
   if (framing_) DrawChangedCells();
   drawnChanges_ = screen_.changes();
   lastFrameNanoseconds_ = CoarseNow();
+  lastGateCheckNanoseconds_ = lastFrameNanoseconds_;
+  ticksToSkip_ = 0;
+  ticksSkipped_ = 0;
   Send();
 }
 
