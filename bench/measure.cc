@@ -6,7 +6,8 @@
 // The peak comes from wait4. A child's peak counts the memory of the process it was forked from
 // until it runs the new program, so a command started straight from the benchmark's Python would
 // show Python's memory; started from this small program it shows its own. Standard input, output
-// and error are passed on. RESULT_FILE gets "seconds peak_kib exit_status".
+// and error are passed on. RESULT_FILE gets "seconds peak_kib exit_status cpu_seconds", the
+// last being the child's user and system time together.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,7 +45,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::fprintf(result, "%.6f %ld %d\n", seconds.count(), usage.ru_maxrss, exitStatus);
+  const double cpuSeconds =
+      static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::fprintf(result, "%.6f %ld %d %.6f\n", seconds.count(), usage.ru_maxrss, exitStatus,
+               cpuSeconds);
   std::fclose(result);
   return 0;
 }
