@@ -3,9 +3,6 @@
 namespace tarvek::dos {
 namespace {
 
-// The old system kept handles 0 to 4 for its standard devices; files start after them.
-constexpr Handle kFirstFileHandle = 5;
-
 bool Writes(const OpenFile& file) {
   return file.access != Access::Read;
 }
@@ -19,13 +16,6 @@ Handle HandleTable::Add(const OpenFile& file) {
   slots_[slot] = file;
   if (Writes(file)) ++writersOpen_;
   return static_cast<Handle>(slot) + kFirstFileHandle;
-}
-
-OpenFile* HandleTable::Find(Handle handle) {
-  if (handle < kFirstFileHandle) return nullptr;
-  const auto slot = static_cast<std::size_t>(handle - kFirstFileHandle);
-  if (slot >= slots_.size() || !slots_[slot].has_value()) return nullptr;
-  return &*slots_[slot];
 }
 
 std::optional<OpenFile> HandleTable::Remove(Handle handle) {

@@ -1,6 +1,7 @@
 #pragma once
 // The layer's handle table: what each handle it gave out stands for on the host.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,10 +33,19 @@ struct OpenFile {
 // The table keeps its room from one open to the next, so a handle costs no allocation.
 class HandleTable {
  public:
+  // The old system kept handles 0 to 4 for its standard devices; files start after them.
+  static constexpr Handle kFirstFileHandle = 5;
+
   // Gives the file the lowest free handle number.
   Handle Add(const OpenFile& file);
-  // The open file of a handle, or null for a handle that is not open.
-  OpenFile* Find(Handle handle);
+  // The open file of a handle, or null for a handle that is not open. Asked at every seek,
+  // read, write and close, so defined here.
+  OpenFile* Find(Handle handle) {
+    if (handle < kFirstFileHandle) return nullptr;
+    const auto slot = static_cast<std::size_t>(handle - kFirstFileHandle);
+    if (slot >= slots_.size() || !slots_[slot].has_value()) return nullptr;
+    return &*slots_[slot];
+  }
   // Takes a handle out of the table; nullopt when it was not open.
   std::optional<OpenFile> Remove(Handle handle);
   // How many open handles may write; while none does, nothing is open for writing.
