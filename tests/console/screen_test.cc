@@ -297,17 +297,46 @@ TEST(ScreenWriteDirectByte, TeletypeRules) {
   }
 }
 
+// Write takes runs of glyphs several bytes at a time; it must leave the screen exactly as
+// writing the same bytes one by one does, wherever a byte below 20h (acting or not) stands in
+// the run and wherever the run meets the row end.
+TEST(ScreenWrite, AgreesWithWritingEachByte) {
+  const uint8_t specials[] = {0x0D, 0x09, 0x1F, 0x0C, 0x00, 0x1B, 0x08, 0xFF};
+  for (const int column : {1, 60, 75}) {
+    for (const std::size_t length : {1, 7, 8, 9, 15, 16, 17, 30}) {
+      for (const uint8_t special : specials) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string text;
+          for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+          text[at] = static_cast<char>(special);
+          Screen byRun;
+          Screen byByte;
+          LabelRows(byRun);
+          LabelRows(byByte);
+          byRun.SetPosition(5, column);
+          byByte.SetPosition(5, column);
+          byRun.Write(text);
+          for (const char byte : text) byByte.WriteByte(static_cast<uint8_t>(byte));
+          const std::string where = "byte " + std::to_string(special) + " at " +
+                                    std::to_string(at) + " of " + std::to_string(length) +
+                                    " from column " + std::to_string(column);
+          ASSERT_EQ(PositionOf(byRun), PositionOf(byByte)) << where;
+          for (int row = 1; row <= kScreenRows; ++row) {
+            ASSERT_EQ(RowText(byRun, row), RowText(byByte, row)) << where << ", row " << row;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ScreenChanges, EveryChangeOfACellOrThePositionCounts) {
   const std::function<void(Screen&)> operations[] = {
-      [](Screen& s) { s.WriteByte('A'); },
-      [](Screen& s) { s.WriteByte(0x09); },
-      [](Screen& s) { s.WriteByte(0x1D); },
-      [](Screen& s) { s.WriteByte(0x0B); },
-      [](Screen& s) { s.EndOfLine(); },
-      [](Screen& s) { s.SetPosition(7, 7); },
-      [](Screen& s) { s.Clear(); },
-      [](Screen& s) { s.WriteDirectByte('B'); },
-      [](Screen& s) { s.WriteDirectByte('\r'); },
+      [](Screen& s) { s.WriteByte('A'); },       [](Screen& s) { s.Write("AB"); },
+      [](Screen& s) { s.WriteByte(0x09); },      [](Screen& s) { s.WriteByte(0x1D); },
+      [](Screen& s) { s.WriteByte(0x0B); },      [](Screen& s) { s.EndOfLine(); },
+      [](Screen& s) { s.SetPosition(7, 7); },    [](Screen& s) { s.Clear(); },
+      [](Screen& s) { s.WriteDirectByte('B'); }, [](Screen& s) { s.WriteDirectByte('\r'); },
       [](Screen& s) { s.Start(25, 1); },
   };
   Screen screen;
