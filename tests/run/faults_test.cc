@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -95,8 +96,9 @@ void ExpectConsoleHandedBack(const PtySession& session) {
 
 // The module names of a collection in directory order, the host names being short names.
 std::string ModuleName(int index) {
-  return "M" + std::string(index < 100 ? "0" : "") + std::string(index < 10 ? "0" : "") +
-         std::to_string(index) + ".MOD";
+  char name[16];
+  std::snprintf(name, sizeof name, "M%03d.MOD", index);
+  return name;
 }
 
 // A collection of `count` small modules in directory order M000.MOD, M001.MOD, ...: in each ten,
@@ -106,8 +108,9 @@ void WriteCollection(const TempDir& dir, int count) {
   for (int k = 0; k < count; ++k) {
     const int original = k % 10 == 1 ? k - 1 : k % 10 == 2 ? k - 2 : k;
     std::string bytes = Module(k % 10 == 2 ? "retitled" : "song", 0, 100);
-    const std::string mark = "body of " + std::to_string(original);
-    std::copy(mark.begin(), mark.end(), bytes.begin() + 40);
+    char mark[16];
+    const int length = std::snprintf(mark, sizeof mark, "body of %d", original);
+    std::copy(mark, mark + length, bytes.begin() + 40);
     dir.WriteFile(ModuleName(k), bytes);
   }
 }
@@ -253,8 +256,8 @@ TEST(Faults, AFullDiskWhileTheLogIsWrittenKeepsWholeLines) {
   TempDir dir;
   for (int k = 0; k < 30; ++k) dir.WriteFile(ModuleName(k), Module("song", 1, 100));
   const Snapshot before = TakeSnapshot(dir);
-  PtySession session({.argv = {"/usr/bin/prlimit", "--fsize=" + Text(kLogLimit), TARVEK_BINARY,
-                               "*.MOD", "*.MOD", "RUN.LOG"},
+  PtySession session({.argv = {"/usr/bin/prlimit", std::string("--fsize=").append(Text(kLogLimit)),
+                               TARVEK_BINARY, "*.MOD", "*.MOD", "RUN.LOG"},
                       .workingDirectory = dir.path()});
   ASSERT_TRUE(session.WaitForText(kExitPrompt)) << session.ScreenText();
   EXPECT_NE(session.ScreenText().find("Disk full in module TARVEK12"), std::string::npos)
