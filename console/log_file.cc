@@ -121,6 +121,8 @@ class LogWriter final : public ByteSink {
     device_ = device;
     cutPending_ = !device;
     count_ = 0;
+    fileLength_ = 0;
+    lineEnd_ = 0;
   }
 
   void Put(std::string_view bytes) override {
@@ -143,7 +145,11 @@ class LogWriter final : public ByteSink {
     const Error error = dos::Write(handle_, std::span(buffer_.data(), count_), written);
     if (error != Error::None) Fail(TransferFailureNumber(error));
     // A device that takes fewer bytes failed; a disk that takes fewer is full.
-    if (written < count_) Fail(device_ ? kDeviceIoError : kDiskFull);
+    if (written < count_) {
+      if (!device_) CutAfterLastWholeLine(written);
+      Fail(device_ ? kDeviceIoError : kDiskFull);
+    }
+    NoteWritten(count_);
     count_ = 0;
   }
 
@@ -157,6 +163,25 @@ class LogWriter final : public ByteSink {
   bool device() const { return device_; }
 
  private:
+  // Keeps the file's length and the end of its last whole line up to date.
+  void NoteWritten(std::size_t written) {
+    for (std::size_t i = written; i > 0; --i) {
+      if (buffer_[i - 1] == '\n') {
+        lineEnd_ = fileLength_ + static_cast<uint32_t>(i);
+        break;
+      }
+    }
+    fileLength_ += static_cast<uint32_t>(written);
+  }
+
+  // A full disk took only the front of a block: the file is cut after the last line it holds
+  // whole, so that the log never ends in a broken line. Best effort: the disk is failing.
+  void CutAfterLastWholeLine(std::size_t written) {
+    NoteWritten(written);
+    std::size_t none = 0;
+    if (dos::Seek(handle_, lineEnd_) == Error::None) dos::Write(handle_, {}, none);
+  }
+
   // The log is let go before the report, so that the report's own closing of every file does
   // not meet the same failure again.
   [[noreturn]] void Fail(int number, bool stillOpen = true);
@@ -166,6 +191,8 @@ class LogWriter final : public ByteSink {
   bool cutPending_ = false;
   std::array<uint8_t, kLogBlockSize> buffer_{};
   std::size_t count_ = 0;
+  uint32_t fileLength_ = 0;  // bytes written to the file since its old contents were cut
+  uint32_t lineEnd_ = 0;     // the file's length up to the end of its last whole line
 };
 
 // Where LogChannel goes while the log is open: through the writer to a file or a port, or

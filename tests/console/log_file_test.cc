@@ -215,7 +215,14 @@ void LimitFileSize(rlim_t bytes) {
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kSkipExitCode);
 }
 
-TEST(LogFile, AFullDiskClosesTheLogAndKeepsTheBlocksBeforeTheFailingOne) {
+// The front of text up to the end of its last whole line.
+std::string WholeLines(std::string_view text) {
+  return std::string(text.substr(0, text.rfind('\n') + 1));
+}
+
+// The blocks before the failing one stay, cut after their last whole line: a log never ends in a
+// broken line.
+TEST(LogFile, AFullDiskClosesTheLogAndKeepsTheWholeLinesBeforeTheFailingBlock) {
   TempDir dir;
   const std::source_location where = std::source_location::current();
   const ChildEnd end = InDirectory(dir.path(), [&] {
@@ -226,9 +233,10 @@ TEST(LogFile, AFullDiskClosesTheLogAndKeepsTheBlocksBeforeTheFailingOne) {
   });
   ExpectReport(end, kDiskFull, where);
   const std::string log = dir.ReadFileText("TARVEK.LOG");
-  ASSERT_EQ(log.size(), 1024u);
   ExpectHead(log);
-  EXPECT_EQ(log.substr(kHeadLength), ShortLines(40).substr(0, 1024 - kHeadLength));
+  const std::string written = WholeLines(ShortLines(40).substr(0, 1024 - kHeadLength));
+  EXPECT_EQ(log.substr(kHeadLength), written);
+  EXPECT_GT(written.size(), 1024u - kHeadLength - 64) << "no more than the broken line is lost";
 }
 
 TEST(LogFile, AFailureWhileTheReportClosesTheLogIsReportedAtTheSamePlace) {
@@ -243,7 +251,9 @@ TEST(LogFile, AFailureWhileTheReportClosesTheLogIsReportedAtTheSamePlace) {
   EXPECT_EQ(end.exitCode, 255);
   const ErrorPlace place = PlaceOf(where);
   EXPECT_EQ(end.output, ReportLine(kIllegalFunctionCall, place) + ReportLine(kDiskFull, place));
-  EXPECT_EQ(dir.ReadFileText("TARVEK.LOG").size(), 100u);
+  const std::string log = dir.ReadFileText("TARVEK.LOG");
+  EXPECT_LE(log.size(), 100u);
+  EXPECT_EQ(log, WholeLines(log));
 }
 
 TEST(LogFile, AFailureAtTheNormalEndsCloseIsAFatalError) {
