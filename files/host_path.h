@@ -3,7 +3,9 @@
 // directory the layer has read is kept with its latest reading, which is read again whenever a
 // lookup in it misses. The program directories resolved most recently lead straight to their
 // host directory and to a descriptor of it, so that a file there is found without walking the
-// path and opened by its host name alone.
+// path and opened by its host name alone. The descriptor names the directory the reading came
+// from: every new reading opens it again by its host path, and a lookup that misses or an open
+// that the host refuses makes a new reading.
 
 #include <memory>
 #include <string>
