@@ -46,8 +46,9 @@ class Pass {
         compareFullPath_.assign(setup_.comparePath);
         compareFullPath_.append(compareNames.slots[j]);
         Row(kComparingRow, {"Comparing..:  ", compareFullPath_, kEightSpaces, kTwelveSpaces});
-        compareHeader_ = ReadModuleHeader(compareFullPath_);
-        if (const std::optional<FindingKind> kind = Classify(source)) {
+        // Read straight into the loop's own header: no copy of its 4096 bytes per comparison.
+        const ModuleHeader compareHeader = ReadModuleHeader(compareFullPath_);
+        if (const std::optional<FindingKind> kind = Classify(source, compareHeader)) {
           ShowFinding(*kind, source, compareFullPath_);
         }
         AbortOnKey();
@@ -79,13 +80,13 @@ class Pass {
     PrintItem(kScreenChannel, static_cast<int16_t>(sourceCount), Separator::EndLine);
   }
 
-  std::optional<FindingKind> Classify(const std::string& source) {
+  std::optional<FindingKind> Classify(const std::string& source,
+                                      const ModuleHeader& compareHeader) {
     if (setup_.sameDirectory && source == compareFullPath_) return std::nullopt;
     std::optional<FindingKind> kind;
-    if (std::memcmp(sourceHeader_.data(), compareHeader_.data(), kHeaderLength) == 0) {
+    if (std::memcmp(sourceHeader_.data(), compareHeader.data(), kHeaderLength) == 0) {
       kind = FindingKind::Duplicate;
-    } else if (std::memcmp(sourceHeader_.data() + kTitleLength,
-                           compareHeader_.data() + kTitleLength,
+    } else if (std::memcmp(sourceHeader_.data() + kTitleLength, compareHeader.data() + kTitleLength,
                            kHeaderLength - kTitleLength) == 0) {
       kind = FindingKind::PossibleDuplicate;
     }
@@ -131,7 +132,6 @@ class Pass {
   bool duplicatesHeaderShown_ = false;
   bool possibleHeaderShown_ = false;
   ModuleHeader sourceHeader_{};
-  ModuleHeader compareHeader_{};
   std::string compareFullPath_;
 };
 
