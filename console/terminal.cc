@@ -201,7 +201,8 @@ void Terminal::ForgetFrame() {
   cursorRow_ = 1;
   cursorColumn_ = 1;
   attribute_ = kNormalAttribute;
-  drawnChanges_ = screen_.changes() - 1;  // a frame is due
+  drawnChanges_ = screen_.changes() - 1;  // a frame is due, at the next tick the gate allows
+  ticksToSkip_ = 0;
 }
 
 void Terminal::Bell() {
