@@ -513,7 +513,8 @@ TEST_F(DosLayer, ManyDirectoriesHoldFewDescriptors) {
   for (int round = 0; round < 2; ++round) {
     const auto before = openDescriptors();
     for (int i = 0; i < kDirectories; ++i) {
-      const std::string name = "D" + std::to_string(i);
+      std::string name(1, 'D');
+      name += std::to_string(i);
       if (round == 0) {
         dir_.MakeDirectory(name);
         dir_.WriteFile(name + "/F.MOD", name);
