@@ -175,17 +175,7 @@ void Screen::WriteByte(uint8_t byte) {
   }
 }
 
-void Screen::Write(std::string_view text) {
-  TouchDisplay();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const std::size_t length = text.size();
-  std::size_t next = 0;
-  while (next < length) {
-    next += PutGlyphRun(bytes + next, length - next);
-    if (next < length) WriteByte(bytes[next++]);
-  }
-}
-
+// Inline, as it is the whole work of nearly every screen item.
 inline std::size_t Screen::PutGlyphRun(const uint8_t* bytes, std::size_t length) {
   const int column = column_;
   if (column > kScreenWidth) return 0;
@@ -195,6 +185,17 @@ inline std::size_t Screen::PutGlyphRun(const uint8_t* bytes, std::size_t length)
   column_ = column + static_cast<int>(count);
   ++changes_;
   return count;
+}
+
+void Screen::Write(std::string_view text) {
+  TouchDisplay();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const std::size_t length = text.size();
+  std::size_t next = 0;
+  while (next < length) {
+    next += PutGlyphRun(bytes + next, length - next);
+    if (next < length) WriteByte(bytes[next++]);
+  }
 }
 
 // The cursor moves never leave the text area for the bottom row nor the bottom row for the text

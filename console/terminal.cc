@@ -17,8 +17,8 @@ namespace {
 
 constexpr int64_t kFrameInterval = 20 * kNanosecondsPerMillisecond;
 // The most changed ticks in a row that skip the frame gate's clock read. A clock read costs
-// more than a whole comparison line; skipping at most this many delays a frame by as many
-// ticks at worst.
+// about half as much as a whole comparison line; skipping at most this many delays a frame by
+// as many ticks at worst.
 constexpr int64_t kMostSkippedTicks = 16;
 
 constexpr uint8_t kBell = 0x07;

@@ -84,8 +84,8 @@ class Terminal {
 
   Screen& screen_;
   // The cells as of the last frame, in the model's two planes.
-  std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnBytes_;
-  std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnAttributes_;
+  std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnBytes_{};
+  std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnAttributes_{};
   std::string out_;  // bytes waiting for the next write
   bool framing_ = false;
   uint64_t drawnChanges_ = 0;
