@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/log_file.h"
 #include "files/module_header.h"
+#include "files/normalize_path.h"
 #include "run/end_run.h"
 #include "run/same_file.h"
 
@@ -31,7 +32,12 @@ constexpr std::string_view kTwentySpaces = "                    ";
 
 class Pass {
  public:
-  explicit Pass(const RunSetup& setup) : setup_(setup) {}
+  // The directories are normalised once: a header is then read by a full path, for which
+  // normalising asks the system nothing, not even the current directory.
+  explicit Pass(const RunSetup& setup)
+      : setup_(setup),
+        sourceDirectory_(NormalizePath(setup.sourcePath).path),
+        compareDirectory_(NormalizePath(setup.comparePath).path) {}
 
   void Run(NameList& sourceNames, int sourceCount, const NameList& compareNames, int compareCount) {
     for (int i = 1; i <= sourceCount; ++i) {
@@ -39,7 +45,8 @@ class Pass {
       ShowProgress(i, sourceCount);
       source.insert(0, setup_.sourcePath);
       Row(kSourceRow, {"Source File:  ", source, kTwelveSpaces});
-      sourceHeader_ = ReadModuleHeader(source);
+      sourceHeader_ = ReadModuleHeader(
+          FullPath(sourceDirectory_, sourceNames.slots[i], setup_.sourcePath.size()));
       Row(kTitleRow, {"Track Title:  ", TitleOf(sourceHeader_), kTwelveSpaces});
       const int first = setup_.sameDirectory ? i + 1 : 1;
       for (int j = first; j <= compareCount; ++j) {
@@ -47,7 +54,8 @@ class Pass {
         compareFullPath_.append(compareNames.slots[j]);
         Row(kComparingRow, {"Comparing..:  ", compareFullPath_, kEightSpaces, kTwelveSpaces});
         // Read straight into the loop's own header: no copy of its 4096 bytes per comparison.
-        const ModuleHeader compareHeader = ReadModuleHeader(compareFullPath_);
+        const ModuleHeader compareHeader =
+            ReadModuleHeader(FullPath(compareDirectory_, compareNames.slots[j], 0));
         if (const std::optional<FindingKind> kind = Classify(source, compareHeader)) {
           ShowFinding(*kind, source, compareFullPath_);
         }
@@ -58,6 +66,14 @@ class Pass {
   }
 
  private:
+  // The normalised directory followed by a listed name (after `skip` bytes of the slot).
+  const std::string& FullPath(const std::string& directory, const std::string& slot,
+                              std::size_t skip) {
+    openPath_.assign(directory);
+    openPath_.append(slot, skip);
+    return openPath_;
+  }
+
   static std::string_view TitleOf(const ModuleHeader& header) {
     return {reinterpret_cast<const char*>(header.data()), kTitleLength};
   }
@@ -133,6 +149,9 @@ class Pass {
   bool possibleHeaderShown_ = false;
   ModuleHeader sourceHeader_{};
   std::string compareFullPath_;
+  const std::string sourceDirectory_;
+  const std::string compareDirectory_;
+  std::string openPath_;  // the path of the header being read
 };
 
 }  // namespace
