@@ -153,4 +153,35 @@ int DeviceFailureNumber(const dos::CriticalError& failure) {
   }
 }
 
+bool IsSharingOrLock(dos::Error error) {
+  return error == dos::Error::SharingViolation || error == dos::Error::LockViolation;
+}
+
+namespace {
+
+int LastDeviceFailureNumber() {
+  return DeviceFailureNumber(dos::GetExtendedError().failure);
+}
+
+}  // namespace
+
+int OpenFailureNumber(dos::Error error) {
+  switch (error) {
+    case dos::Error::PathNotFound:
+      return kPathNotFound;
+    case dos::Error::NoHandle:
+    case dos::Error::CannotMake:
+      return kTooManyFiles;
+    case dos::Error::FailedOnCritical:
+      return LastDeviceFailureNumber();
+    default:
+      return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
+  }
+}
+
+int TransferFailureNumber(dos::Error error) {
+  if (error == dos::Error::FailedOnCritical) return LastDeviceFailureNumber();
+  return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
+}
+
 }  // namespace tarvek

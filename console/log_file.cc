@@ -79,37 +79,6 @@ bool IsModuleSignature(std::string_view signature) {
   return IsDigit(signature[0]) && IsDigit(signature[1]) && signature.substr(2) == "CH";
 }
 
-// --- Error numbers -------------------------------------------------------------------------------
-
-bool IsSharingOrLock(Error error) {
-  return error == Error::SharingViolation || error == Error::LockViolation;
-}
-
-int DeviceFailure() {
-  return DeviceFailureNumber(dos::GetExtendedError().failure);
-}
-
-// The error number of an open or a create that could not be made.
-int OpenFailureNumber(Error error) {
-  switch (error) {
-    case Error::PathNotFound:
-      return kPathNotFound;
-    case Error::NoHandle:
-    case Error::CannotMake:
-      return kTooManyFiles;
-    case Error::FailedOnCritical:
-      return DeviceFailure();
-    default:
-      return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
-  }
-}
-
-// The error number of a refused seek, read, write, cut or close.
-int TransferFailureNumber(Error error) {
-  if (error == Error::FailedOnCritical) return DeviceFailure();
-  return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
-}
-
 // --- The writer ----------------------------------------------------------------------------------
 
 // The log's bytes on their way out: held in a 512-byte buffer and written as whole blocks, the

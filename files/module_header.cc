@@ -11,37 +11,8 @@ namespace {
 
 using dos::Error;
 
-bool IsSharingOrLock(Error error) {
-  return error == Error::SharingViolation || error == Error::LockViolation;
-}
-
 bool IsRefusal(Error error) {
   return error == Error::AccessDenied || IsSharingOrLock(error);
-}
-
-int DeviceFailure() {
-  return DeviceFailureNumber(dos::GetExtendedError().failure);
-}
-
-// The error number of an open (or of the create of a missing file) that could not be made.
-int OpenFailureNumber(Error error) {
-  switch (error) {
-    case Error::PathNotFound:
-      return kPathNotFound;
-    case Error::NoHandle:
-    case Error::CannotMake:
-      return kTooManyFiles;
-    case Error::FailedOnCritical:
-      return DeviceFailure();
-    default:
-      return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
-  }
-}
-
-// The error number of a failed seek, read or close.
-int TransferFailureNumber(Error error) {
-  if (error == Error::FailedOnCritical) return DeviceFailure();
-  return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
 }
 
 // Opens the file with the widest access it grants: read and write, else write only, else read
