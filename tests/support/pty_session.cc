@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/code_page.h"
+
 namespace tarvek::test {
 namespace {
 
@@ -24,24 +26,6 @@ constexpr Timeout kPollStep{10};
 [[noreturn]] void Fail(const char* what) {
   std::perror(what);
   std::abort();
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::string NameOf(const std::string& entry) {
@@ -246,7 +230,7 @@ std::string PtySession::TextAt(int row, int column, int length) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
     if (cell.width == 0 && cell.chars[0] == 0) continue;  // the right half of a wide character
-    AppendUtf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
+    tarvek::AppendUtf8(text, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
   }
   return text;
 }
