@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 
@@ -17,6 +18,13 @@ constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr int kTabWidth = 8;
 // Written out once this much is held, so a long run never grows the buffer without bound.
 constexpr std::size_t kFlushThreshold = 16384;
+// The bytes that do more to the stream column than add one: tab and 0Ah to 0Dh.
+constexpr std::array<bool, 256> kActs = [] {
+  std::array<bool, 256> acts{};
+  acts[kTab] = true;
+  for (unsigned char byte = kLineFeed; byte <= kCarriageReturn; ++byte) acts[byte] = true;
+  return acts;
+}();
 // How long a full output may keep the program waiting before its bytes are dropped.
 constexpr int kFullWaitMilliseconds = 5000;
 
@@ -36,14 +44,22 @@ void OutputStream::Advance(unsigned char byte) {
 }
 
 void OutputStream::Write(std::string_view bytes) {
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
+  // Every comparison writes a line here: runs of bytes that move the column by one each are
+  // appended whole, and only the few bytes that act (tab, line ends) are taken one by one.
+  while (!bytes.empty()) {
+    std::size_t run = 0;
+    while (run < bytes.size() && !kActs[static_cast<unsigned char>(bytes[run])]) ++run;
+    buffer_.append(bytes.data(), run);
+    column_ = static_cast<uint8_t>(column_ - 1 + run) + 1;
+    if (run == bytes.size()) break;
+    const auto byte = static_cast<unsigned char>(bytes[run]);
     if (byte == kCarriageReturn || byte == kLineFeed) {
       buffer_ += "\r\n";
     } else {
-      buffer_ += c;
+      buffer_ += static_cast<char>(byte);
     }
     Advance(byte);
+    bytes.remove_prefix(run + 1);
   }
   if (buffer_.size() >= kFlushThreshold) Flush();
 }
