@@ -188,11 +188,64 @@ bool PutComponents(PathWriter& out, std::size_t rootLength, std::string_view res
   return wildcard;
 }
 
+// The bytes that stand in a normalised component as they are: plain and already upper-case.
+constexpr std::array<bool, 256> kKeptAsIs = [] {
+  std::array<bool, 256> kept{};
+  for (int c = 0; c < 256; ++c) kept[c] = kPlainUpperCase[c] == static_cast<char>(c) && c != 0;
+  return kept;
+}();
+
+std::size_t SkipKeptAsIs(std::string_view text, std::size_t i) {
+  while (i < text.size() && kKeptAsIs[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
+// Whether an ordinary component, from rest[i] to the next separator, is already written as the
+// shaping would write it: one to eight characters kept as they are, then at most a dot and three
+// more. Returns the position after the component, or npos when it is not in that form.
+std::size_t SkipComponentInForm(std::string_view rest, std::size_t i) {
+  if (rest[i] == kBlank) return std::string_view::npos;
+  const std::size_t name = i;
+  i = SkipKeptAsIs(rest, i);
+  if (i == name || i - name > kNamePartLength) return std::string_view::npos;
+  if (i < rest.size() && rest[i] == kDot) {
+    const std::size_t extension = ++i;
+    i = SkipKeptAsIs(rest, i);
+    if (i - extension > kExtensionLength) return std::string_view::npos;
+  }
+  return EndsComponent(rest, i) ? i : std::string_view::npos;
+}
+
+// Whether spec is a full path of the host drive already in normal form, so that normalising it
+// gives it back unchanged and without a wildcard. Every path the listing hands on is one.
+bool IsInNormalForm(std::string_view spec) {
+  if (spec.size() < 3 || spec.size() > kMaxPathLength || spec[1] != kColon ||
+      spec[0] != dos::GetCurrentDrive() || !IsSeparator(spec[2])) {
+    return false;
+  }
+  std::size_t i = 2;
+  while (i < spec.size()) {
+    if (IsSeparator(spec[i])) {
+      ++i;
+    } else {
+      i = SkipComponentInForm(spec, i);
+      if (i == std::string_view::npos) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
                        std::source_location where) {
   spec = DropTrailingBlanksAndNuls(spec);
+  if (IsInNormalForm(spec)) {
+    normalized.path.reserve(spec.size() + kPatternRoom);
+    normalized.path.assign(spec);
+    normalized.wildcard = false;
+    return;
+  }
   std::string_view rest = spec;
   std::string_view prefix;
   char drive = 0;
