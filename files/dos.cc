@@ -10,6 +10,7 @@
 #include <climits>
 #include <csignal>
 #include <optional>
+#include <utility>
 
 #include "files/code_page.h"
 #include "files/device_names.h"
@@ -172,7 +173,7 @@ Reached Reach(std::string_view path) {
   if (Locate(path, Freshness::Cached, location).code != Error::None) return reached;
   const std::string& name = location.lastComponent;
   reached.device = DeviceNameOf(name);
-  if (reached.device != DeviceName::None || name.empty() || HasWildcard(name)) return reached;
+  if (reached.device != DeviceName::None || name.empty() || location.wildcard) return reached;
   if (const DirectoryEntry* entry = FindLastComponent(location)) {
     reached.hostPath = JoinHostPath(location.directory->hostPath, entry->hostName);
   }
@@ -190,6 +191,71 @@ bool SameHostFile(const std::string& hostPath, const std::string& otherHostPath)
   struct stat otherInfo {};
   return ::stat(hostPath.c_str(), &info) == 0 && ::stat(otherHostPath.c_str(), &otherInfo) == 0 &&
          info.st_dev == otherInfo.st_dev && info.st_ino == otherInfo.st_ino;
+}
+
+// Opens the file of a located path; the answers are Open's. `found`, when given, is the regular
+// file's entry that a lookup in the same location has just found.
+Error OpenLocated(HostLocation& location, Access access, Handle& handle,
+                  const DirectoryEntry* found = nullptr) {
+  const std::string& name = location.lastComponent;
+  if (name.empty() || location.wildcard) return Fail(Error::FileNotFound);
+  if (Error result; OpenDeviceName(name, access, handle, result)) return result;
+
+  OpenFile file;
+  file.access = access;
+  for (;;) {
+    const DirectoryEntry* entry =
+        found != nullptr ? std::exchange(found, nullptr) : FindLastComponent(location);
+    if (entry == nullptr) return Fail(Error::FileNotFound);
+    // The kind comes from the directory reading: nothing but a regular file is ever opened.
+    if (entry->kind != EntryKind::Regular) return Fail(Error::AccessDenied);
+    file.writeProtected = false;
+    file.fd = OpenInDirectory(location, entry->hostName, OpenFlags(access) | kOpenSafety);
+    if (file.fd < 0 && errno == EROFS) {
+      // A read-only file system is a write-protected disk: the open works, a write fails.
+      file.writeProtected = true;
+      file.fd = OpenInDirectory(location, entry->hostName, O_RDONLY | kOpenSafety);
+    }
+    if (file.fd >= 0) {
+      file.identity = entry->identity;
+      break;
+    }
+    // A cached entry that the host no longer holds as a regular file: gone (the name may now
+    // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering.
+    const int openError = errno;
+    const bool stale = openError == ENOENT || openError == EISDIR || openError == ENXIO;
+    if (stale && !location.fresh && Reread(location).code == Error::None) continue;
+    return Fail(openError, HostCall::Open);
+  }
+  handle = Handles().Add(file);
+  return Error::None;
+}
+
+// Whether a handle with write access is open on what a located path reaches. Sets `found` to the
+// entry of the regular file it reaches, or null.
+bool IsLocatedOpenForWriting(HostLocation& location, const DirectoryEntry*& found) {
+  found = nullptr;
+  const std::string& name = location.lastComponent;
+  // A device of the layer is the same device in every directory.
+  const DeviceName device = DeviceNameOf(name);
+  std::optional<Target> target = DeviceTarget(device);
+  std::optional<FileIdentity> identity;
+  if (device == DeviceName::None && !name.empty() && !location.wildcard) {
+    const DirectoryEntry* entry = FindLastComponent(location);
+    if (entry != nullptr && entry->kind == EntryKind::Regular) {
+      found = entry;
+      target = Target::File;
+      identity = entry->identity;
+    }
+  }
+  if (!target.has_value()) return false;
+  for (const std::optional<OpenFile>& file : Handles().Slots()) {
+    if (file.has_value() && file->access != Access::Read && file->target == *target &&
+        (!identity.has_value() || file->identity == *identity)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -240,8 +306,7 @@ Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& r
   }
   const ElevenBytes pattern11 = MakeTemplate(location.lastComponent);
   // A device name is found in every directory, with the device attribute.
-  if (!HasWildcard(location.lastComponent) &&
-      DeviceNameOf(location.lastComponent) != DeviceName::None) {
+  if (!location.wildcard && DeviceNameOf(location.lastComponent) != DeviceName::None) {
     const std::string_view name = location.lastComponent;
     record.name = name.substr(0, name.find('.'));
     record.attributes = kDevice;
@@ -279,37 +344,29 @@ Error Open(std::string_view path, Access access, Handle& handle) {
       answer.code != Error::None) {
     return Fail(answer);
   }
-  const std::string& name = location.lastComponent;
-  if (name.empty() || HasWildcard(name)) return Fail(Error::FileNotFound);
-  if (Error result; OpenDeviceName(name, access, handle, result)) return result;
+  return OpenLocated(location, access, handle);
+}
 
-  OpenFile file;
-  file.access = access;
-  for (;;) {
-    const DirectoryEntry* entry = FindLastComponent(location);
-    if (entry == nullptr) return Fail(Error::FileNotFound);
-    // The kind comes from the directory reading: nothing but a regular file is ever opened.
-    if (entry->kind != EntryKind::Regular) return Fail(Error::AccessDenied);
-    file.writeProtected = false;
-    file.fd = OpenInDirectory(location, entry->hostName, OpenFlags(access) | kOpenSafety);
-    if (file.fd < 0 && errno == EROFS) {
-      // A read-only file system is a write-protected disk: the open works, a write fails.
-      file.writeProtected = true;
-      file.fd = OpenInDirectory(location, entry->hostName, O_RDONLY | kOpenSafety);
-    }
-    if (file.fd >= 0) {
-      file.identity = entry->identity;
-      break;
-    }
-    // A cached entry that the host no longer holds as a regular file: gone (the name may now
-    // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering.
-    const int openError = errno;
-    const bool stale = openError == ENOENT || openError == EISDIR || openError == ENXIO;
-    if (stale && !location.fresh && Reread(location).code == Error::None) continue;
-    return Fail(openError, HostCall::Open);
+Error OpenUnlessOpenForWriting(std::string_view path, Access access, Handle& handle,
+                               bool& openForWriting) {
+  openForWriting = false;
+  HostLocation location;
+  if (const ExtendedError answer = Locate(path, Freshness::Cached, location);
+      answer.code != Error::None) {
+    return Fail(answer);
   }
-  handle = Handles().Add(file);
-  return Error::None;
+  const DirectoryEntry* found = nullptr;
+  if (Handles().WritersOpen() != 0) {
+    const bool locatedFresh = location.fresh;
+    openForWriting = IsLocatedOpenForWriting(location, found);
+    if (openForWriting) return Error::None;
+    // After a reading made by the test, only a new lookup finds the directory as the open
+    // would find it.
+    if (location.fresh != locatedFresh) return Open(path, access, handle);
+    // A second lookup of the same path would take the directory from the cache.
+    location.fresh = false;
+  }
+  return OpenLocated(location, access, handle, found);
 }
 
 Error Create(std::string_view path, Handle& handle) {
@@ -436,26 +493,8 @@ bool IsOpenForWriting(std::string_view path) {
   if (Handles().WritersOpen() == 0) return false;
   HostLocation location;
   if (Locate(path, Freshness::Cached, location).code != Error::None) return false;
-  const std::string& name = location.lastComponent;
-  // A device of the layer is the same device in every directory.
-  const DeviceName device = DeviceNameOf(name);
-  std::optional<Target> target = DeviceTarget(device);
-  std::optional<FileIdentity> identity;
-  if (device == DeviceName::None && !name.empty() && !HasWildcard(name)) {
-    const DirectoryEntry* entry = FindLastComponent(location);
-    if (entry != nullptr && entry->kind == EntryKind::Regular) {
-      target = Target::File;
-      identity = entry->identity;
-    }
-  }
-  if (!target.has_value()) return false;
-  for (const std::optional<OpenFile>& file : Handles().Slots()) {
-    if (file.has_value() && file->access != Access::Read && file->target == *target &&
-        (!identity.has_value() || file->identity == *identity)) {
-      return true;
-    }
-  }
-  return false;
+  const DirectoryEntry* found = nullptr;
+  return IsLocatedOpenForWriting(location, found);
 }
 
 bool SameFile(std::string_view path, std::string_view otherPath) {

@@ -170,24 +170,41 @@ ExtendedError Cached(std::string_view hostPath, KnownDirectory*& directory, bool
   return fresh ? ReadNow(*directory) : PlainError(Error::None);
 }
 
+// The upper-case form of every byte: below 80h only the plain letters change; the code page
+// decides the rest.
+const std::array<char, 256>& UpperCaseTable() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> upper{};
+    for (int byte = 0; byte < 256; ++byte) {
+      upper[byte] = static_cast<char>(byte >= 0x80                 ? UpperCaseByte(byte)
+                                      : byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A'
+                                                                   : byte);
+    }
+    return upper;
+  }();
+  return table;
+}
+
 // Reuses the room of `upper`: a short name fits in a string's own room, so this allocates
-// nothing on the way to a file.
-void UpperCaseInto(std::string_view name, std::string& upper) {
+// nothing on the way to a file. Returns whether the name holds '*' or '?', learnt in the same
+// pass.
+bool UpperCaseInto(std::string_view name, std::string& upper) {
+  const std::array<char, 256>& table = UpperCaseTable();
   upper.resize(name.size());
   char* out = upper.data();  // taken once: a store through char* could change the string
+  bool wildcard = false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<uint8_t>(name[i]);
-    // Below 80h only the plain letters change; the table decides the rest.
-    out[i] = static_cast<char>(byte >= 0x80                 ? UpperCaseByte(byte)
-                               : byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A'
-                                                            : byte);
+    const char c = table[static_cast<uint8_t>(name[i])];
+    wildcard |= c == '*' || c == '?';
+    out[i] = c;
   }
+  return wildcard;
 }
 
 // "NAME." is NAME with an empty extension, as the old system parsed names.
-void SetLastComponent(std::string_view name, std::string& last) {
+bool SetLastComponent(std::string_view name, std::string& last) {
   if (name.size() > 1 && name.back() == '.' && name != "..") name.remove_suffix(1);
-  UpperCaseInto(name, last);
+  return UpperCaseInto(name, last);
 }
 
 // Walks the directory components one by one through the cached readings, reading a directory
@@ -236,7 +253,7 @@ ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& l
   }
   std::size_t lastSeparator = path.size();
   while (lastSeparator > kDrivePrefix && !IsSeparator(path[lastSeparator - 1])) --lastSeparator;
-  SetLastComponent(path.substr(lastSeparator), location.lastComponent);
+  location.wildcard = SetLastComponent(path.substr(lastSeparator), location.lastComponent);
   // "C:NAME" and "C:\NAME" both name a file in the root.
   const std::string_view programDirectory =
       path.substr(0, lastSeparator == kDrivePrefix ? kDrivePrefix : lastSeparator - 1);

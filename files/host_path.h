@@ -30,6 +30,7 @@ struct HostLocation {
   // opened by its host path). Good until the next Locate or Reread.
   int directoryFd = -1;
   std::string lastComponent;  // upper-cased, as the path gives it; may be empty
+  bool wildcard = false;      // the last component holds '*' or '?'
   bool fresh = false;         // the reading was made by this call, not taken from the cache
 };
 

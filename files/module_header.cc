@@ -17,9 +17,12 @@ bool IsRefusal(Error error) {
 
 // Opens the file with the widest access it grants: read and write, else write only, else read
 // only; a missing file is created empty, and the create leaves it open for reading and writing.
+// A file that a handle with write access holds open is not opened at all.
 dos::Handle OpenModule(const std::string& path, const std::source_location& where) {
   dos::Handle handle = 0;
-  Error error = dos::Open(path, dos::Access::ReadWrite, handle);
+  bool openForWriting = false;
+  Error error = dos::OpenUnlessOpenForWriting(path, dos::Access::ReadWrite, handle, openForWriting);
+  if (openForWriting) FatalError(kFileAlreadyOpen, where);
   if (error == Error::FileNotFound) {
     error = dos::Create(path, handle);
   } else if (IsRefusal(error)) {
@@ -44,7 +47,6 @@ ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where)
   static NormalizedPath normalized;
   NormalizePathInto(path, normalized, where);
   if (normalized.wildcard) FatalError(kBadFileName, where);
-  if (dos::IsOpenForWriting(normalized.path)) FatalError(kFileAlreadyOpen, where);
 
   dos::Handle handle = OpenModule(normalized.path, where);
   // Every byte is set below: by the read, or by the zero fill after a short one.
