@@ -145,6 +145,32 @@ TEST_F(ModuleHeaderTest, FileOpenForWritingIsAlreadyOpen) {
   });
 }
 
+// The comparison pass reads every header by its full path while the log is open for writing.
+TEST_F(ModuleHeaderTest, FullPathsWhileTheLogIsOpen) {
+  const Bytes first = Pattern(5000, 3);
+  const Bytes second = Pattern(100, 9);
+  temp.WriteFile("MODS/A.MOD", first);
+  temp.WriteFile("MODS/LOG.TXT", "");
+  const std::string directory = "C:" + CurrentDirectory("C") + "\\";
+  dos::Handle log = 0;
+  ASSERT_EQ(dos::Open(directory + "LOG.TXT", dos::Access::Write, log), dos::Error::None);
+  EXPECT_EQ(ReadModuleHeader(directory + "A.MOD"), Expected(first));
+  // Replaced and then removed behind the layer's reading of the directory.
+  ASSERT_EQ(std::remove(temp.Join("MODS/A.MOD").c_str()), 0);
+  temp.WriteFile("MODS/A.MOD", second);
+  EXPECT_EQ(ReadModuleHeader(directory + "A.MOD"), Expected(second));
+  ASSERT_EQ(std::remove(temp.Join("MODS/A.MOD").c_str()), 0);
+  EXPECT_EQ(ReadModuleHeader(directory + "A.MOD"), ModuleHeader{});
+  EXPECT_EQ(temp.ReadFileText("MODS/A.MOD"), "");
+  std::string slashed = directory + "LOG.TXT";
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  for (const std::string& path : {directory + "LOG.TXT", slashed}) {
+    SCOPED_TRACE(path);
+    ExpectFatal(kFileAlreadyOpen, [&](auto where) { ReadModuleHeader(path, where); });
+  }
+  dos::CloseAll();
+}
+
 TEST_F(ModuleHeaderTest, NoFreeHandle) {
 #ifdef __SANITIZE_ADDRESS__
   // The sanitizer runtime needs descriptors of its own to check the report's objects.
