@@ -1,21 +1,35 @@
 #include "files/name_index.h"
 
+#include <cstring>
 #include <utility>
 
 namespace tarvek::dos {
 namespace {
 
 constexpr std::size_t kFirstTableSize = 16;
-constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
-constexpr uint64_t kFnvPrime = 0x100000001b3ULL;
+constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+constexpr std::size_t kWordBytes = sizeof(uint64_t);
+
+// The next eight bytes of a name, zero-padded past its end.
+uint64_t WordAt(std::string_view name, std::size_t at) {
+  uint64_t word = 0;
+  if (name.size() - at >= kWordBytes) {
+    std::memcpy(&word, name.data() + at, kWordBytes);
+    return word;
+  }
+  for (std::size_t i = name.size(); i > at; --i)
+    word = word << 8 | static_cast<uint8_t>(name[i - 1]);
+  return word;
+}
 
 }  // namespace
 
+// Eight bytes at a time: a short name takes two rounds of the mixing, not one for every byte.
 uint64_t NameIndex::Hash(std::string_view name) {
-  uint64_t hash = kFnvOffset;
-  for (const char c : name) {
-    hash ^= static_cast<uint8_t>(c);
-    hash *= kFnvPrime;
+  uint64_t hash = name.size() * kMultiplier;
+  for (std::size_t at = 0; at < name.size(); at += kWordBytes) {
+    hash = (hash ^ WordAt(name, at)) * kMultiplier;
+    hash ^= hash >> 32;
   }
   return hash;
 }
