@@ -52,7 +52,9 @@ constexpr std::array<uint8_t, 256> kUpperCase = MakeUpperCaseTable();
 
 }  // namespace
 
-uint8_t UpperCaseByte(uint8_t byte) { return kUpperCase[byte]; }
+uint8_t UpperCaseByte(uint8_t byte) {
+  return kUpperCase[byte];
+}
 
 std::string UpperCase(std::string_view text) {
   std::string result(text);
@@ -60,7 +62,9 @@ std::string UpperCase(std::string_view text) {
   return result;
 }
 
-char32_t GlyphOf(uint8_t byte) { return kGlyphs[byte]; }
+char32_t GlyphOf(uint8_t byte) {
+  return kGlyphs[byte];
+}
 
 int Cp850FromUnicode(char32_t character) {
   if (character < 0x80) return static_cast<int>(character);
@@ -106,6 +110,26 @@ std::size_t DecodeUtf8(std::string_view text, char32_t& character, bool& valid) 
   character = value;
   valid = true;
   return length;
+}
+
+std::string CarryIntoCodePage(std::string_view text, std::optional<char> replacement) {
+  std::string carried;
+  carried.reserve(text.size());
+  while (!text.empty()) {
+    char32_t character = 0;
+    bool valid = false;
+    const std::size_t taken = DecodeUtf8(text, character, valid);
+    const int code = valid ? Cp850FromUnicode(character) : -1;
+    if (code >= 0) {
+      carried += static_cast<char>(code);
+    } else if (replacement) {
+      carried += *replacement;
+    } else {
+      carried.append(text.substr(0, taken));
+    }
+    text.remove_prefix(taken);
+  }
+  return carried;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

@@ -3,6 +3,7 @@
 // byte, and the carrying of host UTF-8 text into it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ int Cp850FromUnicode(char32_t character);
 // text is empty), and sets character, or sets valid to false for a byte that is not valid UTF-8
 // (then 1 byte is taken).
 std::size_t DecodeUtf8(std::string_view text, char32_t& character, bool& valid);
+
+// Carries UTF-8 text into code page 850 character by character. A character without a code
+// page 850 form, and a byte that is not UTF-8, become `replacement`, or keep their bytes when
+// no replacement is given.
+std::string CarryIntoCodePage(std::string_view text, std::optional<char> replacement);
 
 // Appends the UTF-8 form of a character.
 void AppendUtf8(std::string& out, char32_t character);

@@ -88,19 +88,9 @@ bool IsValidShortName(std::string_view name) {
 }
 
 std::string CarryHostName(std::string_view hostName) {
-  std::string carried;
-  carried.reserve(hostName.size());
-  while (!hostName.empty()) {
-    char32_t character = 0;
-    bool valid = false;
-    const std::size_t length = DecodeUtf8(hostName, character, valid);
-    const int byte = valid ? Cp850FromUnicode(character) : -1;
-    // 00h is never part of a host name; a control character has a code page form but no place
-    // in a short name either way.
-    carried += byte > 0 ? static_cast<char>(byte) : kInvalidCharacter;
-    hostName.remove_prefix(length);
-  }
-  return carried;
+  // A control character has a code page form but no place in a short name: the validity test
+  // of the short name refuses it, as it does the replacement.
+  return CarryIntoCodePage(hostName, kInvalidCharacter);
 }
 
 std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostNames) {

@@ -9,26 +9,6 @@ constexpr char kSpace = ' ';
 // A carriage return or a NUL ends the tail; neither belongs to it.
 constexpr std::string_view kTailEnds("\r\0", 2);
 
-// Carries host UTF-8 text into code page 850 character by character, as host names are: a
-// character without a code page 850 form, and a byte that is not UTF-8, keep their bytes.
-std::string CarryIntoCodePage(std::string_view text) {
-  std::string carried;
-  carried.reserve(text.size());
-  while (!text.empty()) {
-    char32_t character = 0;
-    bool valid = true;
-    const std::size_t taken = DecodeUtf8(text, character, valid);
-    const int code = valid ? Cp850FromUnicode(character) : -1;
-    if (code >= 0) {
-      carried.push_back(static_cast<char>(code));
-    } else {
-      carried.append(text.substr(0, taken));
-    }
-    text.remove_prefix(taken);
-  }
-  return carried;
-}
-
 }  // namespace
 
 std::string ReadCommandTail(int argc, const char* const* argv) {
@@ -37,7 +17,8 @@ std::string ReadCommandTail(int argc, const char* const* argv) {
     if (i > 1) joined.push_back(kSpace);
     joined.append(argv[i]);
   }
-  std::string tail = CarryIntoCodePage(joined);
+  // Carried like host names, but a character that cannot be carried keeps its bytes.
+  std::string tail = CarryIntoCodePage(joined, std::nullopt);
   const std::size_t end = tail.find_first_of(kTailEnds);
   if (end != std::string::npos) tail.resize(end);
   tail = UpperCase(tail);
