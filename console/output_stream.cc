@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "console/console.h"
 
@@ -16,8 +17,6 @@ constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr int kTabWidth = 8;
-// Written out once this much is held, so a long run never grows the buffer without bound.
-constexpr std::size_t kFlushThreshold = 16384;
 // The bytes that do more to the stream column than add one: tab and 0Ah to 0Dh.
 constexpr std::array<bool, 256> kActs = [] {
   std::array<bool, 256> acts{};
@@ -27,6 +26,33 @@ constexpr std::array<bool, 256> kActs = [] {
 }();
 // How long a full output may keep the program waiting before its bytes are dropped.
 constexpr int kFullWaitMilliseconds = 5000;
+
+bool HasByteBelowPlain(const char* bytes) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  constexpr uint64_t kFirstPlain = 0x0E;
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  // Not zero exactly when a byte of the word is below 0Eh.
+  return ((word - kEveryByte * kFirstPlain) & ~word & kHighBits) != 0;
+}
+
+// The position of the first byte that acts, or the size when none does. Every comparison
+// writes a line through here, and bytes below 0Eh are rare in it: eight bytes are tested at
+// once for one below 0Eh, and only a word that holds one is looked at byte by byte.
+std::size_t FirstActingByte(std::string_view bytes) {
+  constexpr std::size_t kWord = sizeof(uint64_t);
+  std::size_t i = 0;
+  if (bytes.size() >= kWord) {
+    while (i + kWord <= bytes.size() && !HasByteBelowPlain(bytes.data() + i)) i += kWord;
+    // The last word overlaps the one before it, so no byte is left to look at one by one.
+    if (i + kWord > bytes.size() && !HasByteBelowPlain(bytes.data() + bytes.size() - kWord)) {
+      return bytes.size();
+    }
+  }
+  while (i < bytes.size() && !kActs[static_cast<unsigned char>(bytes[i])]) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -43,31 +69,37 @@ void OutputStream::Advance(unsigned char byte) {
   column_ = static_cast<uint8_t>(column_ - 1) + 1;
 }
 
+void OutputStream::Append(std::string_view bytes) {
+  if (bytes.size() > buffer_.size() - size_) {
+    Flush();
+    if (bytes.size() > buffer_.size()) {
+      WriteFully(STDOUT_FILENO, bytes);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
 void OutputStream::Write(std::string_view bytes) {
-  // Every comparison writes a line here: runs of bytes that move the column by one each are
-  // appended whole, and only the few bytes that act (tab, line ends) are taken one by one.
+  // Runs of bytes that move the column by one each are appended whole, and only the few bytes
+  // that act (tab, line ends) are taken one by one.
   while (!bytes.empty()) {
-    std::size_t run = 0;
-    while (run < bytes.size() && !kActs[static_cast<unsigned char>(bytes[run])]) ++run;
-    buffer_.append(bytes.data(), run);
+    const std::size_t run = FirstActingByte(bytes);
+    Append(bytes.substr(0, run));
     column_ = static_cast<uint8_t>(column_ - 1 + run) + 1;
     if (run == bytes.size()) break;
     const auto byte = static_cast<unsigned char>(bytes[run]);
-    if (byte == kCarriageReturn || byte == kLineFeed) {
-      buffer_ += "\r\n";
-    } else {
-      buffer_ += static_cast<char>(byte);
-    }
+    Append(byte == kCarriageReturn || byte == kLineFeed ? std::string_view("\r\n")
+                                                        : bytes.substr(run, 1));
     Advance(byte);
     bytes.remove_prefix(run + 1);
   }
-  if (buffer_.size() >= kFlushThreshold) Flush();
 }
 
 void OutputStream::WriteRaw(std::string_view bytes) {
-  buffer_ += bytes;
+  Append(bytes);
   for (char c : bytes) Advance(static_cast<unsigned char>(c));
-  if (buffer_.size() >= kFlushThreshold) Flush();
 }
 
 void WriteFully(int fd, std::string_view bytes) {
@@ -88,8 +120,8 @@ void WriteFully(int fd, std::string_view bytes) {
 }
 
 void OutputStream::Flush() {
-  WriteFully(STDOUT_FILENO, buffer_);
-  buffer_.clear();
+  WriteFully(STDOUT_FILENO, std::string_view(buffer_.data(), size_));
+  size_ = 0;
 }
 
 OutputStream& StandardOutputStream() {

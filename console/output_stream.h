@@ -3,6 +3,7 @@
 // line ends, buffered and written out in order, and the stream column that the print rules
 // count from.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,14 @@ class OutputStream {
   int column() const { return column_; }
 
  private:
+  // Into the buffer, written out first when it has no room left: a long run holds at most
+  // the buffer's size.
+  void Append(std::string_view bytes);
   void Advance(unsigned char byte);
 
-  std::string buffer_;
+  static constexpr std::size_t kBufferSize = 16384;
+  std::array<char, kBufferSize> buffer_;
+  std::size_t size_ = 0;
   int column_ = 1;
 };
 

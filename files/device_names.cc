@@ -1,14 +1,25 @@
 #include "files/device_names.h"
 
 #include <array>
+#include <string_view>
 
 namespace tarvek::dos {
 
+namespace {
+
+// The letters that device names begin with.
+constexpr std::array<bool, 256> kFirstLetters = [] {
+  std::array<bool, 256> first{};
+  for (const unsigned char letter : std::string_view("ACLNP")) first[letter] = true;
+  return first;
+}();
+
+}  // namespace
+
 DeviceName DeviceNameOf(std::string_view upperCaseName) {
   // Every device name begins with one of these letters and has three, four or six characters:
-  // most file names are passed at once.
-  if (upperCaseName.empty() ||
-      std::string_view("ACLNP").find(upperCaseName[0]) == std::string_view::npos) {
+  // every file is opened through here, and most names are passed at once.
+  if (upperCaseName.empty() || !kFirstLetters[static_cast<unsigned char>(upperCaseName[0])]) {
     return DeviceName::None;
   }
   const std::string_view namePart = upperCaseName.substr(0, upperCaseName.find('.'));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -53,6 +54,7 @@ struct ResolvedDirectory {
 struct ResolvedDirectories {
   std::array<ResolvedDirectory, kResolvedDirectories> slots;
   uint64_t clock = 0;
+  std::size_t lastFound = 0;  // the pass reads one directory many times in a row
 };
 
 ResolvedDirectories& Resolved() {
@@ -89,12 +91,32 @@ bool SameProgramPath(std::string_view text, const std::string& programPath) {
   return true;
 }
 
+// Where the last component of a path with a drive prefix begins: after its last separator, or
+// after the drive.
+std::size_t LastComponentStart(std::string_view path) {
+  std::size_t start = kDrivePrefix;
+  for (const char separator : {'\\', '/'}) {
+    const void* found = ::memrchr(path.data() + start, separator, path.size() - start);
+    if (found != nullptr)
+      start = static_cast<std::size_t>(static_cast<const char*>(found) - path.data()) + 1;
+  }
+  return start;
+}
+
 ResolvedDirectory* FindResolved(std::string_view programPath) {
   ResolvedDirectories& resolved = Resolved();
   ResolvedDirectory* found = nullptr;
+  if (ResolvedDirectory& last = resolved.slots[resolved.lastFound];
+      last.directory != nullptr && last.programPath == programPath) {
+    found = &last;
+  }
   // Byte for byte first: a normalised path is mostly written with '\\' alone.
-  for (ResolvedDirectory& slot : resolved.slots) {
-    if (slot.directory != nullptr && slot.programPath == programPath) found = &slot;
+  for (std::size_t i = 0; found == nullptr && i < resolved.slots.size(); ++i) {
+    ResolvedDirectory& slot = resolved.slots[i];
+    if (slot.directory != nullptr && slot.programPath == programPath) {
+      found = &slot;
+      resolved.lastFound = i;
+    }
   }
   if (found == nullptr && programPath.find('/') != std::string_view::npos) {
     for (ResolvedDirectory& slot : resolved.slots) {
@@ -170,17 +192,23 @@ ExtendedError Cached(std::string_view hostPath, KnownDirectory*& directory, bool
   return fresh ? ReadNow(*directory) : PlainError(Error::None);
 }
 
-// The upper-case form of every byte: below 80h only the plain letters change; the code page
-// decides the rest.
-const std::array<char, 256>& UpperCaseTable() {
-  static const std::array<char, 256> table = [] {
-    std::array<char, 256> upper{};
+// The upper-case form of every byte (below 80h only the plain letters change; the code page
+// decides the rest), with a mark on the wildcard characters.
+struct UpperCaseEntry {
+  char upper;
+  bool wildcard;
+};
+
+const std::array<UpperCaseEntry, 256>& UpperCaseTable() {
+  static const std::array<UpperCaseEntry, 256> table = [] {
+    std::array<UpperCaseEntry, 256> entries{};
     for (int byte = 0; byte < 256; ++byte) {
-      upper[byte] = static_cast<char>(byte >= 0x80                 ? UpperCaseByte(byte)
-                                      : byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A'
-                                                                   : byte);
+      entries[byte].upper = static_cast<char>(byte >= 0x80                 ? UpperCaseByte(byte)
+                                              : byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A'
+                                                                           : byte);
+      entries[byte].wildcard = byte == '*' || byte == '?';
     }
-    return upper;
+    return entries;
   }();
   return table;
 }
@@ -189,14 +217,14 @@ const std::array<char, 256>& UpperCaseTable() {
 // nothing on the way to a file. Returns whether the name holds '*' or '?', learnt in the same
 // pass.
 bool UpperCaseInto(std::string_view name, std::string& upper) {
-  const std::array<char, 256>& table = UpperCaseTable();
+  const std::array<UpperCaseEntry, 256>& table = UpperCaseTable();
   upper.resize(name.size());
   char* out = upper.data();  // taken once: a store through char* could change the string
   bool wildcard = false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = table[static_cast<uint8_t>(name[i])];
-    wildcard |= c == '*' || c == '?';
-    out[i] = c;
+    const UpperCaseEntry& entry = table[static_cast<uint8_t>(name[i])];
+    wildcard |= entry.wildcard;
+    out[i] = entry.upper;
   }
   return wildcard;
 }
@@ -251,8 +279,7 @@ ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& l
   if (path.size() < kDrivePrefix || path[1] != ':' || (path[0] != 'C' && path[0] != 'c')) {
     return PlainError(Error::PathNotFound);
   }
-  std::size_t lastSeparator = path.size();
-  while (lastSeparator > kDrivePrefix && !IsSeparator(path[lastSeparator - 1])) --lastSeparator;
+  const std::size_t lastSeparator = LastComponentStart(path);
   location.wildcard = SetLastComponent(path.substr(lastSeparator), location.lastComponent);
   // "C:NAME" and "C:\NAME" both name a file in the root.
   const std::string_view programDirectory =

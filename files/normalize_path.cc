@@ -217,8 +217,9 @@ std::size_t SkipComponentInForm(std::string_view rest, std::size_t i) {
 }
 
 // Whether spec is a full path of the host drive already in normal form, so that normalising it
-// gives it back unchanged and without a wildcard. Every path the listing hands on is one.
-bool IsInNormalForm(std::string_view spec) {
+// gives it back unchanged and without a wildcard. Every path the listing hands on is one. Sets
+// directoryLength to the length of its directory, up to and with the last separator.
+bool IsInNormalForm(std::string_view spec, std::size_t& directoryLength) {
   if (spec.size() < 3 || spec.size() > kMaxPathLength || spec[1] != kColon ||
       spec[0] != dos::GetCurrentDrive() || !IsSeparator(spec[2])) {
     return false;
@@ -226,7 +227,7 @@ bool IsInNormalForm(std::string_view spec) {
   std::size_t i = 2;
   while (i < spec.size()) {
     if (IsSeparator(spec[i])) {
-      ++i;
+      directoryLength = ++i;
     } else {
       i = SkipComponentInForm(spec, i);
       if (i == std::string_view::npos) return false;
@@ -235,17 +236,35 @@ bool IsInNormalForm(std::string_view spec) {
   return true;
 }
 
+// Whether spec is a name in the directory in normal form that `normalized` begins with, in
+// normal form itself: then only the name is new. Every header the pass reads is one.
+bool IsNameInKnownDirectory(std::string_view spec, const NormalizedPath& normalized) {
+  const std::size_t directory = normalized.normalDirectoryLength;
+  if (directory == 0 || spec.size() <= directory || spec.size() > kMaxPathLength ||
+      spec.compare(0, directory, normalized.path, 0, directory) != 0) {
+    return false;
+  }
+  return SkipComponentInForm(spec, directory) == spec.size();
+}
+
 }  // namespace
 
 void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
                        std::source_location where) {
   spec = DropTrailingBlanksAndNuls(spec);
-  if (IsInNormalForm(spec)) {
-    normalized.path.reserve(spec.size() + kPatternRoom);
-    normalized.path.assign(spec);
-    normalized.wildcard = false;
+  normalized.wildcard = false;
+  if (IsNameInKnownDirectory(spec, normalized)) {
+    normalized.path.resize(normalized.normalDirectoryLength);
+    normalized.path.append(spec, normalized.normalDirectoryLength);
     return;
   }
+  if (std::size_t directoryLength = 0; IsInNormalForm(spec, directoryLength)) {
+    normalized.path.reserve(spec.size() + kPatternRoom);
+    normalized.path.assign(spec);
+    normalized.normalDirectoryLength = directoryLength;
+    return;
+  }
+  normalized.normalDirectoryLength = 0;
   std::string_view rest = spec;
   std::string_view prefix;
   char drive = 0;

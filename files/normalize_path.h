@@ -14,6 +14,9 @@ inline constexpr std::size_t kMaxPathLength = 129;
 struct NormalizedPath {
   std::string path;
   bool wildcard = false;  // the last component holds '*' or '?'
+  // How much of path is a directory, up to and with its last separator, known to be in normal
+  // form: a next full path in that directory is checked from there on. 0 when none is known.
+  std::size_t normalDirectoryLength = 0;
 };
 
 // Normalises spec. Bad characters, bad dots, a component beginning with a blank or a result

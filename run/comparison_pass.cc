@@ -37,7 +37,9 @@ class Pass {
   explicit Pass(const RunSetup& setup)
       : setup_(setup),
         sourceDirectory_(NormalizePath(setup.sourcePath).path),
-        compareDirectory_(NormalizePath(setup.comparePath).path) {}
+        compareDirectory_(NormalizePath(setup.comparePath).path),
+        compareFullPath_(setup.comparePath),
+        compareOpenPath_(compareDirectory_) {}
 
   void Run(NameList& sourceNames, int sourceCount, const NameList& compareNames, int compareCount) {
     for (int i = 1; i <= sourceCount; ++i) {
@@ -45,17 +47,16 @@ class Pass {
       ShowProgress(i, sourceCount);
       source.insert(0, setup_.sourcePath);
       Row(kSourceRow, {"Source File:  ", source, kTwelveSpaces});
-      sourceHeader_ = ReadModuleHeader(
-          FullPath(sourceDirectory_, sourceNames.slots[i], setup_.sourcePath.size()));
+      sourceHeader_ = ReadModuleHeader(sourceDirectory_ + source.substr(setup_.sourcePath.size()));
       Row(kTitleRow, {"Track Title:  ", TitleOf(sourceHeader_), kTwelveSpaces});
       const int first = setup_.sameDirectory ? i + 1 : 1;
       for (int j = first; j <= compareCount; ++j) {
-        compareFullPath_.assign(setup_.comparePath);
-        compareFullPath_.append(compareNames.slots[j]);
-        Row(kComparingRow, {"Comparing..:  ", compareFullPath_, kEightSpaces, kTwelveSpaces});
+        const std::string& name = compareNames.slots[j];
+        Row(kComparingRow, {"Comparing..:  ", WithName(compareFullPath_, setup_.comparePath, name),
+                            kEightSpaces, kTwelveSpaces});
         // Read straight into the loop's own header: no copy of its 4096 bytes per comparison.
         const ModuleHeader compareHeader =
-            ReadModuleHeader(FullPath(compareDirectory_, compareNames.slots[j], 0));
+            ReadModuleHeader(WithName(compareOpenPath_, compareDirectory_, name));
         if (const std::optional<FindingKind> kind = Classify(source, compareHeader)) {
           ShowFinding(*kind, source, compareFullPath_);
         }
@@ -66,12 +67,13 @@ class Pass {
   }
 
  private:
-  // The normalised directory followed by a listed name (after `skip` bytes of the slot).
-  const std::string& FullPath(const std::string& directory, const std::string& slot,
-                              std::size_t skip) {
-    openPath_.assign(directory);
-    openPath_.append(slot, skip);
-    return openPath_;
+  // A directory followed by a listed name, in a path that already begins with the directory:
+  // only the name is copied for each comparison.
+  static const std::string& WithName(std::string& path, const std::string& directory,
+                                     const std::string& name) {
+    path.resize(directory.size());
+    path.append(name);
+    return path;
   }
 
   static std::string_view TitleOf(const ModuleHeader& header) {
@@ -148,10 +150,10 @@ class Pass {
   bool duplicatesHeaderShown_ = false;
   bool possibleHeaderShown_ = false;
   ModuleHeader sourceHeader_{};
-  std::string compareFullPath_;
   const std::string sourceDirectory_;
   const std::string compareDirectory_;
-  std::string openPath_;  // the path of the header being read
+  std::string compareFullPath_;  // the compare path as shown and logged
+  std::string compareOpenPath_;  // the path by which its header is read
 };
 
 }  // namespace

@@ -135,6 +135,39 @@ TEST_F(NormalizePathTest, LengthBoundIsOnTheResult) {
   ExpectPaths({{detour + "A.MOD", "C:\\A.MOD"}});
 }
 
+// The header reader normalises into one object again and again; what it learnt of the last
+// directory must never change a result.
+TEST_F(NormalizePathTest, ReusedResultGivesTheSameAnswers) {
+  const PathCase sequence[] = {
+      {"C:\\MODS\\A.MOD", "C:\\MODS\\A.MOD"},
+      {"C:\\MODS\\LONGFILENAME", "C:\\MODS\\LONGFILE.NAM"},
+      {"C:\\MODS\\b.mod", "C:\\MODS\\B.MOD"},
+      {"C:\\MODS\\B?.MOD", "C:\\MODS\\B?.MOD", true},
+      {"C:\\MODS\\..\\C.MOD", "C:\\C.MOD"},
+      {"C:\\MODS\\SUB\\D.MOD", "C:\\MODS\\SUB\\D.MOD"},
+      {"C:\\MODS\\.", "C:\\MODS\\"},
+      {"C:\\MODS\\E.MOD  ", "C:\\MODS\\E.MOD"},
+      {"C:\\MODSX\\F.MOD", "C:\\MODSX\\F.MOD"},
+      {"C:\\MODS\\G.MOD", "C:\\MODS\\G.MOD"},
+      {"C:\\MODS", "C:\\MODS"},
+      {"C:\\MODS\\H.MOD", "C:\\MODS\\H.MOD"},
+  };
+  NormalizedPath normalized;
+  for (const PathCase& c : sequence) {
+    NormalizePathInto(c.spec, normalized);
+    EXPECT_EQ(normalized.path, c.expected) << "spec: " << c.spec;
+    EXPECT_EQ(normalized.wildcard, c.wildcard) << "spec: " << c.spec;
+  }
+  NormalizePathInto("C:\\MODS\\A.MOD", normalized);
+  ExpectFatal(kBadFileName,
+              [&](auto where) { NormalizePathInto("C:\\MODS\\A;B", normalized, where); });
+  std::string tooLong = "C:\\MODS\\";
+  while (tooLong.size() < kMaxPathLength) tooLong += "ABCDEFGH\\";
+  NormalizePathInto("C:\\MODS\\A.MOD", normalized);
+  ExpectFatal(kBadFileName,
+              [&](auto where) { NormalizePathInto(tooLong + "A.MOD", normalized, where); });
+}
+
 TEST_F(NormalizePathTest, BadNames) {
   std::string invalid = "\"+,:;<=>[]|";
   invalid += '\x01';
