@@ -103,9 +103,8 @@ void IgnoreFileSizeSignal() {
   (void)ignored;
 }
 
-// Opens a layer device for a name in the last component; false when the name is no device.
-bool OpenDeviceName(const std::string& name, Access access, Handle& handle, Error& result) {
-  const DeviceName device = DeviceNameOf(name);
+// Opens the layer device a last component names; false when it names none.
+bool OpenDeviceName(DeviceName device, Access access, Handle& handle, Error& result) {
   if (device == DeviceName::None) return false;
   const std::optional<Target> target = DeviceTarget(device);
   if (!target.has_value()) {
@@ -172,7 +171,7 @@ Reached Reach(std::string_view path) {
   HostLocation location;
   if (Locate(path, Freshness::Cached, location).code != Error::None) return reached;
   const std::string& name = location.lastComponent;
-  reached.device = DeviceNameOf(name);
+  reached.device = location.device;
   if (reached.device != DeviceName::None || name.empty() || location.wildcard) return reached;
   if (const DirectoryEntry* entry = FindLastComponent(location)) {
     reached.hostPath = JoinHostPath(location.directory->hostPath, entry->hostName);
@@ -199,7 +198,7 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle,
                   const DirectoryEntry* found = nullptr) {
   const std::string& name = location.lastComponent;
   if (name.empty() || location.wildcard) return Fail(Error::FileNotFound);
-  if (Error result; OpenDeviceName(name, access, handle, result)) return result;
+  if (Error result; OpenDeviceName(location.device, access, handle, result)) return result;
 
   OpenFile file;
   file.access = access;
@@ -237,7 +236,7 @@ bool IsLocatedOpenForWriting(HostLocation& location, const DirectoryEntry*& foun
   found = nullptr;
   const std::string& name = location.lastComponent;
   // A device of the layer is the same device in every directory.
-  const DeviceName device = DeviceNameOf(name);
+  const DeviceName device = location.device;
   std::optional<Target> target = DeviceTarget(device);
   std::optional<FileIdentity> identity;
   if (device == DeviceName::None && !name.empty() && !location.wildcard) {
@@ -306,7 +305,7 @@ Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& r
   }
   const ElevenBytes pattern11 = MakeTemplate(location.lastComponent);
   // A device name is found in every directory, with the device attribute.
-  if (!location.wildcard && DeviceNameOf(location.lastComponent) != DeviceName::None) {
+  if (!location.wildcard && location.device != DeviceName::None) {
     const std::string_view name = location.lastComponent;
     record.name = name.substr(0, name.find('.'));
     record.attributes = kDevice;
@@ -376,7 +375,9 @@ Error Create(std::string_view path, Handle& handle) {
     return Fail(answer);
   }
   const std::string& name = location.lastComponent;
-  if (Error result; OpenDeviceName(name, Access::ReadWrite, handle, result)) return result;
+  if (Error result; OpenDeviceName(location.device, Access::ReadWrite, handle, result)) {
+    return result;
+  }
   if (!IsValidShortName(name)) return Fail(Error::AccessDenied);
   // Whatever already answers to the name stays as it is.
   if (FindLastComponent(location) != nullptr) return Fail(Error::AccessDenied);

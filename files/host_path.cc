@@ -218,11 +218,11 @@ const std::array<UpperCaseEntry, 256>& UpperCaseTable() {
 // pass.
 bool UpperCaseInto(std::string_view name, std::string& upper) {
   const std::array<UpperCaseEntry, 256>& table = UpperCaseTable();
-  upper.resize(name.size());
+  upper.assign(name);
   char* out = upper.data();  // taken once: a store through char* could change the string
   bool wildcard = false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const UpperCaseEntry& entry = table[static_cast<uint8_t>(name[i])];
+    const UpperCaseEntry& entry = table[static_cast<uint8_t>(out[i])];
     wildcard |= entry.wildcard;
     out[i] = entry.upper;
   }
@@ -281,6 +281,7 @@ ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& l
   }
   const std::size_t lastSeparator = LastComponentStart(path);
   location.wildcard = SetLastComponent(path.substr(lastSeparator), location.lastComponent);
+  location.device = DeviceNameOf(location.lastComponent);
   // "C:NAME" and "C:\NAME" both name a file in the root.
   const std::string_view programDirectory =
       path.substr(0, lastSeparator == kDrivePrefix ? kDrivePrefix : lastSeparator - 1);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/device_names.h"
 #include "files/dos.h"
 #include "files/host_directory.h"
 
@@ -29,9 +30,10 @@ struct HostLocation {
   // A descriptor of the directory for openat, or -1 when the layer holds none (then the file is
   // opened by its host path). Good until the next Locate or Reread.
   int directoryFd = -1;
-  std::string lastComponent;  // upper-cased, as the path gives it; may be empty
-  bool wildcard = false;      // the last component holds '*' or '?'
-  bool fresh = false;         // the reading was made by this call, not taken from the cache
+  std::string lastComponent;             // upper-cased, as the path gives it; may be empty
+  DeviceName device = DeviceName::None;  // the layer device the last component names
+  bool wildcard = false;                 // the last component holds '*' or '?'
+  bool fresh = false;  // the reading was made by this call, not taken from the cache
 };
 
 enum class Freshness : uint8_t { Cached, ReadNow };
