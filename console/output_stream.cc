@@ -27,29 +27,9 @@ constexpr std::array<bool, 256> kActs = [] {
 // How long a full output may keep the program waiting before its bytes are dropped.
 constexpr int kFullWaitMilliseconds = 5000;
 
-bool HasByteBelowPlain(const char* bytes) {
-  constexpr uint64_t kEveryByte = 0x0101010101010101;
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  constexpr uint64_t kFirstPlain = 0x0E;
-  uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  // Not zero exactly when a byte of the word is below 0Eh.
-  return ((word - kEveryByte * kFirstPlain) & ~word & kHighBits) != 0;
-}
-
-// The position of the first byte that acts, or the size when none does. Every comparison
-// writes a line through here, and bytes below 0Eh are rare in it: eight bytes are tested at
-// once for one below 0Eh, and only a word that holds one is looked at byte by byte.
+// The position of the first byte that acts, or the size when none does.
 std::size_t FirstActingByte(std::string_view bytes) {
-  constexpr std::size_t kWord = sizeof(uint64_t);
   std::size_t i = 0;
-  if (bytes.size() >= kWord) {
-    while (i + kWord <= bytes.size() && !HasByteBelowPlain(bytes.data() + i)) i += kWord;
-    // The last word overlaps the one before it, so no byte is left to look at one by one.
-    if (i + kWord > bytes.size() && !HasByteBelowPlain(bytes.data() + bytes.size() - kWord)) {
-      return bytes.size();
-    }
-  }
   while (i < bytes.size() && !kActs[static_cast<unsigned char>(bytes[i])]) ++i;
   return i;
 }
@@ -81,9 +61,9 @@ void OutputStream::Append(std::string_view bytes) {
   size_ += bytes.size();
 }
 
-void OutputStream::Write(std::string_view bytes) {
-  // Runs of bytes that move the column by one each are appended whole, and only the few bytes
-  // that act (tab, line ends) are taken one by one.
+// Runs of bytes that move the column by one each are appended whole, and only the few bytes
+// that act (tab, line ends) are taken one by one.
+void OutputStream::WriteActing(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t run = FirstActingByte(bytes);
     Append(bytes.substr(0, run));
@@ -95,6 +75,11 @@ void OutputStream::Write(std::string_view bytes) {
     Advance(byte);
     bytes.remove_prefix(run + 1);
   }
+}
+
+void OutputStream::EndLine() {
+  Append("\r\n");
+  column_ = 1;
 }
 
 void OutputStream::WriteRaw(std::string_view bytes) {

@@ -4,6 +4,8 @@
 // count from.
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,7 +22,18 @@ void WriteFully(int fd, std::string_view bytes);
 class OutputStream {
  public:
   // Screen text: CR and LF each become the pair CR LF; the stream column follows every byte.
-  void Write(std::string_view bytes);
+  // Defined here, so that the many items of a run's rows take the plain path without a call.
+  void Write(std::string_view bytes) {
+    if (bytes.size() <= buffer_.size() - size_ && HoldsNoControlByte(bytes)) {
+      std::memcpy(buffer_.data() + size_, bytes.data(), bytes.size());
+      size_ += bytes.size();
+      column_ = static_cast<uint8_t>(column_ - 1 + bytes.size()) + 1;
+      return;
+    }
+    WriteActing(bytes);
+  }
+  // The end of a screen line: CR LF, and the column back at 1.
+  void EndLine();
   // Bytes as given (direct console output, the bell); the column still follows them.
   void WriteRaw(std::string_view bytes);
   // Hands everything buffered to standard output.
@@ -35,12 +48,39 @@ class OutputStream {
   // the buffer's size.
   void Append(std::string_view bytes);
   void Advance(unsigned char byte);
+  // Write for text that may hold a byte that acts, or that does not fit in the buffer.
+  void WriteActing(std::string_view bytes);
+  static bool HoldsNoControlByte(std::string_view bytes);
 
   static constexpr std::size_t kBufferSize = 16384;
   std::array<char, kBufferSize> buffer_;
   std::size_t size_ = 0;
   int column_ = 1;
 };
+
+// Whether no byte is below 0Eh, so that none can act: eight bytes are tested at once, and the
+// last word overlaps the one before it.
+inline bool OutputStream::HoldsNoControlByte(std::string_view bytes) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  constexpr uint64_t kFirstPlain = 0x0E;
+  const auto belowPlain = [](const char* at) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return ((word - kEveryByte * kFirstPlain) & ~word & kHighBits) != 0;
+  };
+  const std::size_t size = bytes.size();
+  if (size < sizeof(uint64_t)) {
+    for (const char c : bytes) {
+      if (static_cast<unsigned char>(c) < kFirstPlain) return false;
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i + sizeof(uint64_t) < size; i += sizeof(uint64_t)) {
+    if (belowPlain(bytes.data() + i)) return false;
+  }
+  return !belowPlain(bytes.data() + size - sizeof(uint64_t));
+}
 
 // The one output stream of the program.
 OutputStream& StandardOutputStream();
@@ -56,7 +96,7 @@ class StreamPrintTarget final : public PrintTarget {
   int Width() const override;
   bool Unbounded() const override { return true; }
   void Write(std::string_view bytes) override { stream_.Write(bytes); }
-  void EndLine() override { stream_.Write("\r"); }
+  void EndLine() override { stream_.EndLine(); }
 
  private:
   OutputStream& stream_;

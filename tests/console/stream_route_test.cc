@@ -33,6 +33,17 @@ TEST(StreamRoute, WritesScreenTextAsBytesWithCrLfLineEnds) {
       {{"line", "a\\x0Db\\x0Ac", "line", "d"}, "a\r\nb\r\nc\r\nd\r\n"},
       // A clear shows nothing in the stream, and a position move does not break the line.
       {{"text", "one", "clear", "move", "10", "40", "line", "two"}, "onetwo\r\n"},
+      // A line end is found wherever it stands in a longer text: in the first eight bytes, in
+      // the last byte of nine, in the last of sixteen.
+      {{"line", "abcdefg\\x0Dh"}, "abcdefg\r\nh\r\n"},
+      {{"line", "abcdefgh\\x0A"}, "abcdefgh\r\n\r\n"},
+      {{"line", "abcdefghijklmno\\x0D"}, "abcdefghijklmno\r\n\r\n"},
+      // A tab as the seventeenth byte moves to column 25: then 56 more fit in 80 columns.
+      {{"text", "abcdefghijklmnop\\x09", "text", std::string(56, 'c'), "line", ""},
+       "abcdefghijklmnop\t" + std::string(56, 'c') + "\r\n"},
+      // Bytes below 09h move the column by one each, as a glyph does.
+      {{"text", "\\x01\\x02\\x03\\x04\\x05\\x06\\x08", "text", std::string(73, 'c'), "line", ""},
+       "\x01\x02\x03\x04\x05\x06\x08" + std::string(73, 'c') + "\r\n"},
       // Other control bytes and glyph bytes pass unchanged.
       {{"line", "\\x07\\x0C\\x00\\x80\\xFF"}, std::string("\x07\x0C\x00\x80\xFF\r\n", 7)},
       // The bell is the byte 07h in the stream, in order with the text.
