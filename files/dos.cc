@@ -31,8 +31,11 @@ ExtendedError& LastError() {
   return lastError;
 }
 
+// Constant-initialised at namespace scope: the several calls of every header read pay no guard
+// of a local static, and no constructor of another file can run before it.
+constinit HandleTable handles;
+
 HandleTable& Handles() {
-  static HandleTable handles;
   return handles;
 }
 
@@ -349,7 +352,9 @@ Error Open(std::string_view path, Access access, Handle& handle) {
 Error OpenUnlessOpenForWriting(std::string_view path, Access access, Handle& handle,
                                bool& openForWriting) {
   openForWriting = false;
-  HostLocation location;
+  // Every header read comes here: the one thread opens one file at a time, and the room of the
+  // last component is kept for the next. Locate sets every field.
+  static HostLocation location;
   if (const ExtendedError answer = Locate(path, Freshness::Cached, location);
       answer.code != Error::None) {
     return Fail(answer);

@@ -107,7 +107,8 @@ ResolvedDirectory* FindResolved(std::string_view programPath) {
   ResolvedDirectories& resolved = Resolved();
   ResolvedDirectory* found = nullptr;
   if (ResolvedDirectory& last = resolved.slots[resolved.lastFound];
-      last.directory != nullptr && last.programPath == programPath) {
+      last.directory != nullptr && last.programPath.size() == programPath.size() &&
+      std::memcmp(last.programPath.data(), programPath.data(), programPath.size()) == 0) {
     found = &last;
   }
   // Byte for byte first: a normalised path is mostly written with '\\' alone.
@@ -218,11 +219,12 @@ const std::array<UpperCaseEntry, 256>& UpperCaseTable() {
 // pass.
 bool UpperCaseInto(std::string_view name, std::string& upper) {
   const std::array<UpperCaseEntry, 256>& table = UpperCaseTable();
-  upper.assign(name);
+  // The names a pass reads are mostly of one length: then the room is only written over.
+  if (upper.size() != name.size()) upper.resize(name.size());
   char* out = upper.data();  // taken once: a store through char* could change the string
   bool wildcard = false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const UpperCaseEntry& entry = table[static_cast<uint8_t>(out[i])];
+    const UpperCaseEntry& entry = table[static_cast<uint8_t>(name[i])];
     wildcard |= entry.wildcard;
     out[i] = entry.upper;
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "console/fatal_error.h"
 #include "files/dos.h"
@@ -241,7 +242,8 @@ bool IsInNormalForm(std::string_view spec, std::size_t& directoryLength) {
 bool IsNameInKnownDirectory(std::string_view spec, const NormalizedPath& normalized) {
   const std::size_t directory = normalized.normalDirectoryLength;
   if (directory == 0 || spec.size() <= directory || spec.size() > kMaxPathLength ||
-      spec.compare(0, directory, normalized.path, 0, directory) != 0) {
+      normalized.path.size() < directory ||
+      std::memcmp(spec.data(), normalized.path.data(), directory) != 0) {
     return false;
   }
   return SkipComponentInForm(spec, directory) == spec.size();
