@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "files/code_page.h"
 #include "files/host_errors.h"
@@ -237,6 +238,21 @@ bool SetLastComponent(std::string_view name, std::string& last) {
   return UpperCaseInto(name, last);
 }
 
+// The snapshot's answer for an upper-case name, the entry after the last one found tried first.
+// Short names are unique in a directory, so an entry of that short name is the one the index
+// would give.
+const DirectoryEntry* FindInOrder(KnownDirectory& directory, std::string_view upperName) {
+  const std::vector<DirectoryEntry>& entries = directory.snapshot->entries;
+  const std::size_t next = directory.lastFound + 1;
+  if (next < entries.size() && entries[next].shortName == upperName) {
+    directory.lastFound = next;
+    return &entries[next];
+  }
+  const DirectoryEntry* entry = directory.snapshot->Find(upperName);
+  if (entry != nullptr) directory.lastFound = static_cast<std::size_t>(entry - entries.data());
+  return entry;
+}
+
 // Walks the directory components one by one through the cached readings, reading a directory
 // again where a component is not found in it.
 ExtendedError Walk(std::string_view directories, KnownDirectory*& directory, bool& fresh) {
@@ -308,11 +324,11 @@ ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& l
 }
 
 const DirectoryEntry* FindLastComponent(HostLocation& location) {
-  const DirectoryEntry* entry = location.directory->snapshot->Find(location.lastComponent);
+  const DirectoryEntry* entry = FindInOrder(*location.directory, location.lastComponent);
   if (location.fresh || (entry != nullptr && entry->kind == EntryKind::Regular)) return entry;
   // The cache may be older than the directory: look again before answering from it.
   if (Reread(location).code != Error::None) return nullptr;
-  return location.directory->snapshot->Find(location.lastComponent);
+  return FindInOrder(*location.directory, location.lastComponent);
 }
 
 ExtendedError Reread(HostLocation& location) {

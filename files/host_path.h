@@ -22,6 +22,11 @@ struct KnownDirectory {
   std::string hostPath;                               // "/" for the root
   std::shared_ptr<const DirectorySnapshot> snapshot;  // its latest reading
   bool current = false;  // the latest reading succeeded and is still taken as the directory
+  // The entry that the last lookup of a file found here. A pass opens the names of a listing,
+  // which come in directory order, so the entry after it is tried first: the pass then walks
+  // the entries in order instead of landing on a new place in the index and the entries each
+  // time.
+  std::size_t lastFound = 0;
 };
 
 // The directory that holds a path's last component, and that component.

@@ -276,6 +276,40 @@ TEST_F(DosLayer, OpenFailures) {
   EXPECT_FALSE(GetExtendedError().critical);
 }
 
+// Names are looked up fastest in directory order, but every order reaches every name's own
+// file, also after the directory changed under a name the last lookup found.
+TEST_F(DosLayer, NamesOpenedInAnyOrderReachTheirOwnFiles) {
+  for (const char* name : {"A.MOD", "B.MOD", "C.MOD", "Long Song Title.mod", "D.MOD"}) {
+    dir_.WriteFile(name, name);
+  }
+  const auto contentOf = [this](const std::string& name) {
+    Handle handle = 0;
+    if (Open(Path(name), Access::Read, handle) != Error::None) return std::string("(none)");
+    std::string text = ReadAll(handle);
+    Close(handle);
+    return text;
+  };
+  const std::vector<std::pair<std::string, std::string>> inOrder = {
+      {"A.MOD", "A.MOD"},
+      {"B.MOD", "B.MOD"},
+      {"C.MOD", "C.MOD"},
+      {"D.MOD", "D.MOD"},
+      {"LONGSO~1.MOD", "Long Song Title.mod"}};
+  for (const std::vector<int>& order : std::vector<std::vector<int>>{
+           {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {0, 2, 4, 1, 3}, {1, 1, 0, 0, 4, 4}}) {
+    for (const int i : order) EXPECT_EQ(contentOf(inOrder[i].first), inOrder[i].second);
+  }
+  // B gets other bytes and C goes: the directory is read again, and its entries move up.
+  EXPECT_EQ(contentOf("A.MOD"), "A.MOD");
+  dir_.WriteFile("B.MOD", "new B");
+  ::unlink(dir_.Join("C.MOD").c_str());
+  EXPECT_EQ(contentOf("B.MOD"), "new B");
+  EXPECT_EQ(contentOf("C.MOD"), "(none)");
+  EXPECT_EQ(contentOf("D.MOD"), "D.MOD");
+  EXPECT_EQ(contentOf("LONGSO~1.MOD"), "Long Song Title.mod");
+  EXPECT_EQ(contentOf("A.MOD"), "A.MOD");
+}
+
 TEST_F(DosLayer, ChangesMadeOutsideAreSeenOnTheNextMiss) {
   Handle handle = 0;
   EXPECT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::FileNotFound);
