@@ -24,16 +24,13 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// What an open reads of an entry (host name, identity, kind) comes first, in the first 64
-// bytes: a pass over a large directory opens a file for every comparison, and its entry is then
-// one cache line, not two.
-struct alignas(64) DirectoryEntry {
+struct DirectoryEntry {
   std::string hostName;
-  FileIdentity identity;  // as the directory reading found it; zero when the name leads nowhere
-  EntryKind kind = EntryKind::Other;
-  uint8_t attributes = 0;
-  ElevenBytes elevenBytes{};
   std::string shortName;
+  ElevenBytes elevenBytes{};
+  uint8_t attributes = 0;
+  EntryKind kind = EntryKind::Other;
+  FileIdentity identity;  // as the directory reading found it; zero when the name leads nowhere
 };
 
 // An immutable reading of one directory; a search keeps the one it started on.
