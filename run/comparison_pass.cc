@@ -26,6 +26,9 @@ constexpr int kFirstReportRow = 12;
 constexpr int kReportRowWrap = 22;
 constexpr int kTextColumn = 5;
 
+// Headers that begin on a cache line are read in and compared in whole lines.
+constexpr std::size_t kCacheLine = 64;
+
 constexpr std::string_view kTwelveSpaces = "            ";
 constexpr std::string_view kEightSpaces = "        ";
 constexpr std::string_view kTwentySpaces = "                    ";
@@ -55,7 +58,7 @@ class Pass {
         Row(kComparingRow, {"Comparing..:  ", WithName(compareFullPath_, setup_.comparePath, name),
                             kEightSpaces, kTwelveSpaces});
         // Read straight into the loop's own header: no copy of its 4096 bytes per comparison.
-        const ModuleHeader compareHeader =
+        alignas(kCacheLine) const ModuleHeader compareHeader =
             ReadModuleHeader(WithName(compareOpenPath_, compareDirectory_, name));
         if (const std::optional<FindingKind> kind = Classify(source, compareHeader)) {
           ShowFinding(*kind, source, compareFullPath_);
@@ -149,7 +152,7 @@ class Pass {
   int reportRow_ = kFirstReportRow;
   bool duplicatesHeaderShown_ = false;
   bool possibleHeaderShown_ = false;
-  ModuleHeader sourceHeader_{};
+  alignas(kCacheLine) ModuleHeader sourceHeader_{};
   const std::string sourceDirectory_;
   const std::string compareDirectory_;
   std::string compareFullPath_;  // the compare path as shown and logged
