@@ -14,7 +14,7 @@ It prints the cost per comparison of each, the ratios a/c and b/c (median over t
 the findings (the log's lines against the floor's count), the peak resident memory and the
 frames per second that the display route drew, with the goals beside them.
 
-    bench/whole_run.py [--sizes 500,2000,3999] [--rounds 3] [--build build/release]
+    bench/whole_run.py [--sizes 500,2000,3999] [--rounds 5] [--build build/release]
 """
 
 import argparse
@@ -224,7 +224,7 @@ def print_table(rows):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sizes", default="500,2000,3999")
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"),
                         help="build directory holding tarvek and bench/floor")
     arguments = parser.parse_args()
