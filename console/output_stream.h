@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/print_rules.h"
+#include "console/text_words.h"
 
 namespace tarvek {
 
@@ -58,28 +59,20 @@ class OutputStream {
   int column_ = 1;
 };
 
-// Whether no byte is below 0Eh, so that none can act: eight bytes are tested at once, and the
-// last word overlaps the one before it.
+// Whether no byte is below 0Eh, so that none can act; the last word overlaps the one before it.
 inline bool OutputStream::HoldsNoControlByte(std::string_view bytes) {
-  constexpr uint64_t kEveryByte = 0x0101010101010101;
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  constexpr uint64_t kFirstPlain = 0x0E;
-  const auto belowPlain = [](const char* at) {
-    uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return ((word - kEveryByte * kFirstPlain) & ~word & kHighBits) != 0;
-  };
+  constexpr uint8_t kFirstPlain = 0x0E;
   const std::size_t size = bytes.size();
-  if (size < sizeof(uint64_t)) {
+  if (size < kTextWordBytes) {
     for (const char c : bytes) {
       if (static_cast<unsigned char>(c) < kFirstPlain) return false;
     }
     return true;
   }
-  for (std::size_t i = 0; i + sizeof(uint64_t) < size; i += sizeof(uint64_t)) {
-    if (belowPlain(bytes.data() + i)) return false;
+  for (std::size_t i = 0; i + kTextWordBytes < size; i += kTextWordBytes) {
+    if (HasByteBelow(LoadTextWord(bytes.data() + i), kFirstPlain)) return false;
   }
-  return !belowPlain(bytes.data() + size - sizeof(uint64_t));
+  return !HasByteBelow(LoadTextWord(bytes.data() + size - kTextWordBytes), kFirstPlain);
 }
 
 // The one output stream of the program.

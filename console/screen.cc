@@ -1,7 +1,8 @@
 #include "console/screen.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "console/text_words.h"
 
 namespace tarvek {
 namespace {
@@ -23,41 +24,19 @@ bool IsControlByte(uint8_t byte) {
   return kControlBytes[byte];
 }
 
-// Screen text is copied and checked a word of eight bytes at a time: items are short, so a
-// word beats both a byte loop and a vector loop with its scalar tail.
-using Word = uint64_t;
-constexpr std::size_t kWordBytes = sizeof(Word);
-constexpr Word kEveryByte = ~Word{0} / 0xFF;  // 01h in every byte
-
-Word LoadWord(const uint8_t* bytes) {
-  Word word;
-  std::memcpy(&word, bytes, kWordBytes);
-  return word;
-}
-
-void StoreWord(uint8_t* bytes, Word word) {
-  std::memcpy(bytes, &word, kWordBytes);
-}
-
-// Whether a byte of word lies below 20h, where every byte that acts lies. Exact for the word
-// as a whole, which is all that is asked.
-bool HasByteBelowPrintable(Word word) {
-  return ((word - kEveryByte * kFirstPrintable) & ~word & (kEveryByte * 0x80)) != 0;
-}
-
 // Copies the glyphs at the front of from, at most count of them, into to; returns their count.
 std::size_t CopyGlyphRun(uint8_t* to, const uint8_t* from, std::size_t count) {
   std::size_t done = 0;
-  for (; done + kWordBytes <= count; done += kWordBytes) {
-    const Word word = LoadWord(from + done);
-    if (HasByteBelowPrintable(word)) break;
-    StoreWord(to + done, word);
+  for (; done + kTextWordBytes <= count; done += kTextWordBytes) {
+    const TextWord word = LoadTextWord(from + done);
+    if (HasByteBelow(word, kFirstPrintable)) break;
+    StoreTextWord(to + done, word);
   }
   // The tail as the last word of the run, overlapping what is done, when the run is that long.
-  if (done < count && count >= kWordBytes && done + kWordBytes > count) {
-    const Word word = LoadWord(from + count - kWordBytes);
-    if (!HasByteBelowPrintable(word)) {
-      StoreWord(to + count - kWordBytes, word);
+  if (done < count && count >= kTextWordBytes && done + kTextWordBytes > count) {
+    const TextWord word = LoadTextWord(from + count - kTextWordBytes);
+    if (!HasByteBelow(word, kFirstPrintable)) {
+      StoreTextWord(to + count - kTextWordBytes, word);
       return count;
     }
   }
