@@ -104,19 +104,22 @@ std::size_t LastComponentStart(std::string_view path) {
   return start;
 }
 
+// Whether a slot holds a program directory written byte for byte as it holds it.
+bool HoldsExactly(const ResolvedDirectory& slot, std::string_view programPath) {
+  return slot.directory != nullptr && slot.programPath.size() == programPath.size() &&
+         std::memcmp(slot.programPath.data(), programPath.data(), programPath.size()) == 0;
+}
+
 ResolvedDirectory* FindResolved(std::string_view programPath) {
   ResolvedDirectories& resolved = Resolved();
   ResolvedDirectory* found = nullptr;
-  if (ResolvedDirectory& last = resolved.slots[resolved.lastFound];
-      last.directory != nullptr && last.programPath.size() == programPath.size() &&
-      std::memcmp(last.programPath.data(), programPath.data(), programPath.size()) == 0) {
-    found = &last;
+  if (HoldsExactly(resolved.slots[resolved.lastFound], programPath)) {
+    found = &resolved.slots[resolved.lastFound];
   }
   // Byte for byte first: a normalised path is mostly written with '\\' alone.
   for (std::size_t i = 0; found == nullptr && i < resolved.slots.size(); ++i) {
-    ResolvedDirectory& slot = resolved.slots[i];
-    if (slot.directory != nullptr && slot.programPath == programPath) {
-      found = &slot;
+    if (HoldsExactly(resolved.slots[i], programPath)) {
+      found = &resolved.slots[i];
       resolved.lastFound = i;
     }
   }
