@@ -22,6 +22,7 @@ constexpr ErrorEntry kErrorTable[] = {
     {kDeviceFault, "Device fault"},
     {kOutOfPaper, "Out of paper"},
     {kBadFileNameOrNumber, "Bad file name or number"},
+    {kFileNotFound, "File not found"},
     {kBadFileMode, "Bad file mode"},
     {kFileAlreadyOpen, "File already open"},
     {kDeviceIoError, "Device I/O error"},

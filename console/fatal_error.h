@@ -21,6 +21,7 @@ enum ErrorNumber : int {
   kDeviceFault = 25,
   kOutOfPaper = 27,
   kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
   kBadFileMode = 54,
   kFileAlreadyOpen = 55,
   kDeviceIoError = 57,

@@ -208,7 +208,7 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle,
   for (;;) {
     const DirectoryEntry* entry =
         found != nullptr ? std::exchange(found, nullptr) : FindLastComponent(location);
-    if (entry == nullptr) return Fail(Error::FileNotFound);
+    if (entry == nullptr || entry->kind == EntryKind::Nowhere) return Fail(Error::FileNotFound);
     // The kind comes from the directory reading: nothing but a regular file is ever opened.
     if (entry->kind != EntryKind::Regular) return Fail(Error::AccessDenied);
     file.writeProtected = false;

@@ -120,9 +120,9 @@ Error FindNext(SearchRecord& record);
 using Handle = int;
 enum class Access : uint8_t { Read, Write, ReadWrite };
 
-// Opens an existing file (or one of the old device names) by normalised path. FileNotFound,
-// PathNotFound, NoHandle, AccessDenied (read-only file, directory, FIFO, socket, device node),
-// SharingViolation or LockViolation, FailedOnCritical.
+// Opens an existing file (or one of the old device names) by normalised path. FileNotFound (also
+// for a symbolic link that leads nowhere), PathNotFound, NoHandle, AccessDenied (read-only file,
+// directory, FIFO, socket, device node), SharingViolation or LockViolation, FailedOnCritical.
 Error Open(std::string_view path, Access access, Handle& handle);
 
 // Creates an empty file with plain attributes and opens it for reading and writing. Never

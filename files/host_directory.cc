@@ -41,7 +41,8 @@ void BuildIndexes(DirectorySnapshot& snapshot) {
 void Classify(int directoryFd, DirectoryEntry& entry) {
   struct stat info {};
   if (::fstatat(directoryFd, entry.hostName.c_str(), &info, 0) != 0) {
-    entry.kind = EntryKind::Other;
+    // Only a missing target makes a name lead nowhere; a target the user may not reach is there.
+    entry.kind = errno == ENOENT || errno == ENOTDIR ? EntryKind::Nowhere : EntryKind::Other;
   } else {
     entry.kind = S_ISREG(info.st_mode)   ? EntryKind::Regular
                  : S_ISDIR(info.st_mode) ? EntryKind::Directory
@@ -55,6 +56,7 @@ void Classify(int directoryFd, DirectoryEntry& entry) {
       entry.attributes |= kDirectory;
       break;
     case EntryKind::Other:
+    case EntryKind::Nowhere:
       entry.attributes |= kSystem;
       break;
     case EntryKind::Regular:

@@ -15,7 +15,9 @@
 namespace tarvek::dos {
 
 // What the host holds under a name, following symbolic links: only regular files can be opened.
-enum class EntryKind : uint8_t { Regular, Directory, Other };
+// Nowhere is a name that leads to nothing (a symbolic link whose target is gone): a file that no
+// longer exists.
+enum class EntryKind : uint8_t { Regular, Directory, Other, Nowhere };
 
 // Which file of the host an entry leads to, following symbolic links: its device and inode.
 struct FileIdentity {

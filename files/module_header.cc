@@ -16,19 +16,19 @@ bool IsRefusal(Error error) {
 }
 
 // Opens the file with the widest access it grants: read and write, else write only, else read
-// only; a missing file is created empty, and the create leaves it open for reading and writing.
-// A file that a handle with write access holds open is not opened at all.
+// only. A file that a handle with write access holds open is not opened at all, and a file that
+// is not there (removed since it was listed, a link that leads nowhere) is never created: a
+// header read changes nothing on the disk.
 dos::Handle OpenModule(const std::string& path, const std::source_location& where) {
   dos::Handle handle = 0;
   bool openForWriting = false;
   Error error = dos::OpenUnlessOpenForWriting(path, dos::Access::ReadWrite, handle, openForWriting);
   if (openForWriting) FatalError(kFileAlreadyOpen, where);
-  if (error == Error::FileNotFound) {
-    error = dos::Create(path, handle);
-  } else if (IsRefusal(error)) {
+  if (IsRefusal(error)) {
     error = dos::Open(path, dos::Access::Write, handle);
     if (IsRefusal(error)) error = dos::Open(path, dos::Access::Read, handle);
   }
+  if (error == Error::FileNotFound) FatalError(kFileNotFound, where);
   if (error != Error::None) FatalError(OpenFailureNumber(error), where);
   return handle;
 }

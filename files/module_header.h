@@ -15,8 +15,9 @@ inline constexpr std::size_t kTitleLength = 20;
 
 using ModuleHeader = std::array<uint8_t, kHeaderLength>;
 
-// Reads the header of the file at path (drive, directory and name). A missing file is created
-// empty; every failure ends the run through the fatal error report.
+// Reads the header of the file at path (drive, directory and name). It never creates or changes
+// a file: a missing one ends the run with error 53, and every other failure ends it through the
+// fatal error report as well.
 ModuleHeader ReadModuleHeader(std::string_view path,
                               std::source_location where = std::source_location::current());
 

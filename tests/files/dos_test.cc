@@ -167,10 +167,14 @@ TEST_F(DosLayer, DeviceNodesAreSystemEntriesNeverOpened) {
 TEST_F(DosLayer, OnlyRegularFilesOpen) {
   MakeMixedDirectory(dir_);
   Handle handle = 0;
-  for (const char* name : {"DIR.MOD", "F.MOD", "L.MOD", "S.MOD"}) {
+  for (const char* name : {"DIR.MOD", "F.MOD", "S.MOD"}) {
     for (const Access access : {Access::Read, Access::Write, Access::ReadWrite}) {
       EXPECT_EQ(Open(Path(name), access, handle), Error::AccessDenied) << name;
     }
+  }
+  // A link that leads nowhere names a file that is not there.
+  for (const Access access : {Access::Read, Access::Write, Access::ReadWrite}) {
+    EXPECT_EQ(Open(Path("L.MOD"), access, handle), Error::FileNotFound);
   }
   ASSERT_EQ(Open(Path("LINKED.MOD"), Access::Read, handle), Error::None);
   EXPECT_EQ(ReadAll(handle), "a");

@@ -77,14 +77,27 @@ TEST_F(ModuleHeaderTest, FirstBytesOfTheFileZeroFilled) {
   EXPECT_EQ(temp.ReadFile("MODS/EMPTY.MOD"), Bytes{});
 }
 
-TEST_F(ModuleHeaderTest, MissingFileIsCreatedEmpty) {
-  EXPECT_EQ(ReadModuleHeader("new.mod"), ModuleHeader{});
-  struct stat status {};
-  ASSERT_EQ(stat(temp.Join("MODS/NEW.MOD").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISREG(status.st_mode));
-  EXPECT_EQ(status.st_size, 0);
-  // Once created it is an ordinary empty file to the next read.
-  EXPECT_EQ(ReadModuleHeader("NEW.MOD"), ModuleHeader{});
+// A name the directory does not hold, whatever the reason, ends the run with "File not found",
+// and nothing appears on the disk in its place.
+TEST_F(ModuleHeaderTest, MissingFileIsNotFoundAndNothingIsCreated) {
+  temp.WriteFile("MODS/P1.MOD", "p");
+  temp.MakeDirectory("MODS/SUB");
+  temp.WriteFile("MODS/TARGET.MOD", "t");
+  ASSERT_EQ(symlink("TARGET.MOD", temp.Join("MODS/LINK.MOD").c_str()), 0);
+  temp.WriteFile("MODS/Acid Jazz (Remastered Version).mod", "long");
+  // Each name is first found, so that the layer holds its directory's reading.
+  EXPECT_EQ(ReadModuleHeader("LINK.MOD")[0], 't');
+  EXPECT_EQ(ReadModuleHeader("ACIDJA~1.MOD")[0], 'l');
+  ASSERT_EQ(std::remove(temp.Join("MODS/TARGET.MOD").c_str()), 0);
+  ASSERT_EQ(std::remove(temp.Join("MODS/Acid Jazz (Remastered Version).mod").c_str()), 0);
+  const std::vector<std::string> before = temp.Names("MODS");
+  const std::vector<std::string> subBefore = temp.Names("MODS/SUB");
+  for (const std::string path : {"NEW.MOD", "LINK.MOD", "ACIDJA~1.MOD", "C:SUB\\P1.MOD"}) {
+    SCOPED_TRACE(path);
+    ExpectFatal(kFileNotFound, [&](auto where) { ReadModuleHeader(path, where); });
+    EXPECT_EQ(temp.Names("MODS"), before);
+    EXPECT_EQ(temp.Names("MODS/SUB"), subBefore);
+  }
 }
 
 TEST_F(ModuleHeaderTest, ReadOnlyFileIsReadNormally) {
@@ -100,16 +113,16 @@ TEST_F(ModuleHeaderTest, ReadOnlyFileIsReadNormally) {
   EXPECT_EQ(end.output, std::string(expected.begin(), expected.end()));
 }
 
-TEST_F(ModuleHeaderTest, RefusedOpensAndCreates) {
+TEST_F(ModuleHeaderTest, RefusedOpens) {
   ASSERT_EQ(chmod(temp.WriteFile("MODS/LOCKED.MOD", "x").c_str(), 0000), 0);
   // Every one of the three opens is refused.
   ExpectFatal(kPathFileAccessError, [](auto where) {
     if (!BecomeNobody()) return;
     ReadModuleHeader("LOCKED.MOD", where);
   });
-  // A missing file in a directory the user may not write cannot be created.
+  // A missing file is not found, also in a directory the user may not write.
   ASSERT_EQ(chmod(temp.Join("MODS").c_str(), 0555), 0);
-  ExpectFatal(kPathFileAccessError, [](auto where) {
+  ExpectFatal(kFileNotFound, [](auto where) {
     if (!BecomeNobody()) return;
     ReadModuleHeader("MISSING.MOD", where);
   });
@@ -160,8 +173,8 @@ TEST_F(ModuleHeaderTest, FullPathsWhileTheLogIsOpen) {
   temp.WriteFile("MODS/A.MOD", second);
   EXPECT_EQ(ReadModuleHeader(directory + "A.MOD"), Expected(second));
   ASSERT_EQ(std::remove(temp.Join("MODS/A.MOD").c_str()), 0);
-  EXPECT_EQ(ReadModuleHeader(directory + "A.MOD"), ModuleHeader{});
-  EXPECT_EQ(temp.ReadFileText("MODS/A.MOD"), "");
+  ExpectFatal(kFileNotFound, [&](auto where) { ReadModuleHeader(directory + "A.MOD", where); });
+  EXPECT_EQ(temp.Names("MODS"), std::vector<std::string>{"LOG.TXT"});
   std::string slashed = directory + "LOG.TXT";
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   for (const std::string& path : {directory + "LOG.TXT", slashed}) {
@@ -219,19 +232,6 @@ TEST_F(ModuleHeaderTest, ReadOnlyFileSystemIsReadNormally) {
   ASSERT_EQ(end.exitCode, 0);
   ModuleHeader expected = Expected(bytes);
   EXPECT_EQ(end.output, std::string(expected.begin(), expected.end()));
-}
-
-TEST_F(ModuleHeaderTest, DirectoryFullAtCreate) {
-  std::string media = temp.MakeDirectory("MODS/MEDIA");
-  std::source_location where = std::source_location::current();
-  // The file system has room for its root and one file.
-  test::ChildEnd end = WithTmpfs(media, "size=64k,nr_inodes=2", [&] {
-    temp.WriteFile("MODS/MEDIA/FULL.MOD", "");
-    ReadModuleHeader("MEDIA\\MISSING.MOD", where);
-  });
-  if (end.exitCode == kCannotMount) GTEST_SKIP() << "cannot mount a small file system here";
-  EXPECT_EQ(end.exitCode, 255);
-  EXPECT_EQ(end.output, ReportLine(kTooManyFiles, PlaceOf(where)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,23 @@ std::vector<uint8_t> TempDir::ReadFile(std::string_view relative) const {
 std::string TempDir::ReadFileText(std::string_view relative) const {
   const std::vector<uint8_t> bytes = ReadFile(relative);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> TempDir::Names(std::string_view relative) const {
+  const std::string full = relative.empty() ? path_ : Join(relative);
+  std::vector<std::string> names;
+  DIR* directory = ::opendir(full.c_str());
+  if (directory == nullptr) {
+    ADD_FAILURE() << "cannot list " << full << ": " << std::strerror(errno);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace tarvek::test

@@ -36,6 +36,10 @@ class TempDir {
   std::vector<uint8_t> ReadFile(std::string_view relative) const;
   std::string ReadFileText(std::string_view relative) const;
 
+  // The names in a directory of the tree ("" for the directory itself), every kind of entry and
+  // dangling links included, sorted by bytes: to show that a run created or removed nothing.
+  std::vector<std::string> Names(std::string_view relative = {}) const;
+
  private:
   std::string path_;
 };
