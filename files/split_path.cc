@@ -8,6 +8,7 @@ namespace {
 // '/' separates like '\': a specification typed in the host's form must give the directory
 // that the listing searches, or the comparison would open files of the same names elsewhere.
 constexpr std::string_view kComponentEnds = ":\\/";
+constexpr std::string_view kSeparators = "\\/";
 constexpr std::string_view kRootDirectory = "\\";
 
 // The drive's current directory, closed by a separator; the root, and a drive the platform
@@ -16,6 +17,20 @@ std::string DefaultDirectory(std::string_view drive) {
   std::string directory = CurrentDirectory(drive);
   if (directory != kRootDirectory) directory += '\\';
   return directory;
+}
+
+// "." or "..", also with the trailing blanks (and NULs) that the listing drops from a
+// specification: the compare specification of the three-argument form ends with a blank.
+bool IsDotDirectory(std::string_view name) {
+  name = name.substr(0, name.find_last_not_of(std::string_view(" \0", 2)) + 1);
+  return name == "." || name == "..";
+}
+
+// The separator that closes a directory ending in "." or "..": the one the specification used
+// last, so that "/srv/mods/.." stays in the host's form; '\' when it has none.
+char ClosingSeparator(std::string_view spec) {
+  const std::size_t last = spec.find_last_of(kSeparators);
+  return last == std::string_view::npos ? '\\' : spec[last];
 }
 
 }  // namespace
@@ -30,6 +45,13 @@ PathParts SplitPath(std::string_view spec) {
   if (last != std::string_view::npos) {
     directory = spec.substr(0, last + 1);
     name = spec.substr(last + 1);
+  }
+  // "." and ".." name a directory, not a file: the listing lists that directory, so the names
+  // it lists must be read there.
+  const bool dotDirectory = IsDotDirectory(name);
+  if (dotDirectory) {
+    directory = spec.substr(0, spec.size() - name.size() + name.find_last_of('.') + 1);
+    name = {};
   }
 
   std::string_view drive;
@@ -47,6 +69,7 @@ PathParts SplitPath(std::string_view spec) {
 
   parts.drive = drive.empty() ? std::string(1, CurrentDrive()) : std::string(drive);
   parts.directory = directory.empty() ? DefaultDirectory(parts.drive) : std::string(directory);
+  if (dotDirectory) parts.directory += ClosingSeparator(spec);
   parts.drive += ':';
   return parts;
 }

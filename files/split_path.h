@@ -15,7 +15,10 @@ struct PathParts {
   std::string extension;  // from the first '.' of the last component, the '.' included
 };
 
-// Splits spec; '\', '/' and ':' end components. A specification of any length is split in full.
+// Splits spec; '\', '/' and ':' end components. A last component that is exactly "." or ".."
+// names a directory and stays in the directory part, closed by the separator that the
+// specification used last ('\' when it has none): "SUB\.." gives "SUB\..\", "C:.." gives
+// "C:" and "..\". A specification of any length is split in full.
 PathParts SplitPath(std::string_view spec);
 
 // The letter of the current drive, upper case.

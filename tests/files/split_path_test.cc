@@ -55,6 +55,19 @@ TEST_F(SplitPathTest, PartsOfASpecification) {
       {"C:/X/A.MOD", "C:", "/X/", "A", ".MOD"},
       {"/home/ann/mods/*.mod", "C:", "/home/ann/mods/", "*", ".mod"},
       {"sub/x\\y/", "C:", "sub/x\\y/", "", ""},
+      // A last component "." or ".." is a directory, closed by the separator used last.
+      {"SUB\\..", "C:", "SUB\\..\\", "", ""},
+      {"..", "C:", "..\\", "", ""},
+      {".", "C:", ".\\", "", ""},
+      {"C:..", "C:", "..\\", "", ""},
+      {"C:\\HOLD\\.", "C:", "\\HOLD\\.\\", "", ""},
+      {"/srv/mods/..", "C:", "/srv/mods/../", "", ""},
+      {"a\\b/..", "C:", "a\\b/../", "", ""},
+      {"a/b\\..", "C:", "a/b\\..\\", "", ""},
+      {"SUB\\.. ", "C:", "SUB\\..\\", "", ""},  // the blank that ends a compare specification
+      {"SUB\\...", "C:", "SUB\\", "", "..."},
+      {"SUB\\..X", "C:", "SUB\\", "", "..X"},
+      {"SUB\\.MOD", "C:", "SUB\\", "", ".MOD"},
       // Longer than 80 characters: split in full.
       {"C:" + longDirectory + "A.MOD", "C:", longDirectory, "A", ".MOD"},
   };
@@ -66,9 +79,12 @@ TEST_F(SplitPathTest, PartsOfASpecification) {
     EXPECT_EQ(parts.directory, directory);
     EXPECT_EQ(parts.name, c.name);
     EXPECT_EQ(parts.extension, c.extension);
-    // With a drive and a directory given, the parts put together are the specification.
+    // With a drive and a directory given, the parts put together are the specification (and
+    // the separator that closes a last "." or "..").
     if (c.spec.size() > 2 && c.spec[1] == ':' && c.spec.find_first_of("\\/", 2) != c.spec.npos) {
-      EXPECT_EQ(parts.drive + parts.directory + parts.name + parts.extension, c.spec);
+      const bool dotDirectory = c.spec.back() == '.';
+      EXPECT_EQ(parts.drive + parts.directory + parts.name + parts.extension,
+                dotDirectory ? c.spec + c.directory.back() : c.spec);
     }
   }
 }
