@@ -1,6 +1,5 @@
 #include "console/log_file.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -56,27 +55,6 @@ const LogDeviceName* DeviceNamed(std::string_view logName) {
     if (device.name == name) return &device;
   }
   return nullptr;
-}
-
-// --- Module signatures ---------------------------------------------------------------------------
-
-// Bytes 1081 to 1084 of a music module hold its format's signature.
-constexpr uint32_t kSignatureOffset = 1080;
-constexpr std::size_t kSignatureLength = 4;
-constexpr std::string_view kModuleSignatures[] = {"M.K.", "M!K!", "M&K!", "FLT4",
-                                                  "FLT8", "4CHN", "6CHN", "8CHN"};
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool IsModuleSignature(std::string_view signature) {
-  if (std::find(std::begin(kModuleSignatures), std::end(kModuleSignatures), signature) !=
-      std::end(kModuleSignatures)) {
-    return true;
-  }
-  // "nnCH": a module of ten or more channels.
-  return IsDigit(signature[0]) && IsDigit(signature[1]) && signature.substr(2) == "CH";
 }
 
 // --- The writer ----------------------------------------------------------------------------------
@@ -232,28 +210,38 @@ void OpenDevice(const LogDeviceName& device, const std::source_location& where) 
   }
 }
 
-// Whether an existing file holds a music module, read through a handle of its own that is
-// closed again before anything is opened for writing. A file that cannot be opened for reading
-// is left to the opening for writing, which tells why.
-bool HoldsModule(const std::string& path, const std::source_location& where) {
-  dos::Handle handle = 0;
-  if (dos::Open(path, dos::Access::Read, handle) != Error::None) return false;
-  std::array<uint8_t, kSignatureLength> signature{};
-  std::size_t bytesRead = 0;
-  Error error = dos::Seek(handle, kSignatureOffset);
-  if (error == Error::None) error = dos::Read(handle, signature, bytesRead);
-  dos::Close(handle);
-  if (error != Error::None) FatalError(TransferFailureNumber(error), where);
-  return bytesRead == kSignatureLength &&
-         IsModuleSignature(
-             std::string_view(reinterpret_cast<const char*>(signature.data()), kSignatureLength));
+// Whether an existing file may be replaced: only an empty file or a log of this program, which
+// begins with the heading label. Anything else (a module or a text that an unquoted wildcard
+// made the log name, say) is never cut.
+bool MayReplace(std::span<const uint8_t> front) {
+  return front.empty() || std::string_view(reinterpret_cast<const char*>(front.data()),
+                                           front.size()) == kHeaderLabel;
 }
 
-// Opens the existing file for writing, its contents left until the first write; a missing file
-// is created with plain attributes, closed and opened again the same way.
+// Ends the run unless the file open on handle may be replaced; the handle is left at the start
+// of the file for the writer.
+void RefuseUnlessReplaceable(dos::Handle handle, const std::source_location& where) {
+  std::array<uint8_t, kHeaderLabel.size()> front{};
+  std::size_t bytesRead = 0;
+  Error error = dos::Read(handle, front, bytesRead);
+  if (error == Error::None) error = dos::Seek(handle, 0);
+  if (error == Error::None && MayReplace(std::span(front.data(), bytesRead))) return;
+  const int number = error != Error::None ? TransferFailureNumber(error) : kFileAlreadyExists;
+  dos::Close(handle);
+  FatalError(number, where);
+}
+
+// Opens the log for writing, its contents left until the first write. An existing file is opened
+// for reading as well, so that the file whose front is checked is the file then written; one that
+// cannot be opened so is refused with the error of that refusal, and is never replaced unchecked.
+// A missing file is created with plain attributes, closed and opened again for writing.
 dos::Handle OpenForWriting(const std::string& path, const std::source_location& where) {
   dos::Handle handle = 0;
-  Error error = dos::Open(path, dos::Access::Write, handle);
+  Error error = dos::Open(path, dos::Access::ReadWrite, handle);
+  if (error == Error::None) {
+    RefuseUnlessReplaceable(handle, where);
+    return handle;
+  }
   if (error == Error::FileNotFound) {
     error = dos::Create(path, handle);
     if (error == Error::None) error = dos::Close(handle);
@@ -267,7 +255,6 @@ void OpenFile(std::string_view logName, const std::source_location& where) {
   const NormalizedPath normalized = NormalizePath(logName, where);
   if (normalized.wildcard) FatalError(kBadFileName, where);
   if (dos::IsOpenForWriting(normalized.path)) FatalError(kFileAlreadyOpen, where);
-  if (HoldsModule(normalized.path, where)) FatalError(kFileAlreadyExists, where);
   StartLog(OpenForWriting(normalized.path, where), false);
 }
 

@@ -10,8 +10,10 @@ namespace tarvek {
 enum class FindingKind { Duplicate, PossibleDuplicate };
 
 // Creates or replaces the log (or opens the device it names) and writes its header line and an
-// empty line. An existing file that holds a music module is never replaced: error 58. Every
-// failure ends the run through the fatal error report.
+// empty line. An existing file is replaced only when it is empty or begins with the heading of a
+// log; any other ends the run with error 58 before anything is written, and one that cannot be
+// read to be checked with the error of that refusal. Every failure ends the run through the
+// fatal error report.
 void OpenLog(std::string_view logName,
              std::source_location where = std::source_location::current());
 

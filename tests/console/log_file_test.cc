@@ -17,6 +17,7 @@
 #include <functional>
 #include <source_location>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/fatal_error.h"
@@ -92,6 +93,14 @@ void ExpectHead(const std::string& log) {
   EXPECT_TRUE(HasShape(log.substr(0, kHeadLength), kHeadShape)) << log;
 }
 
+// A log of an earlier run, `size` bytes long: its heading, then finding lines.
+std::string OldLog(std::size_t size) {
+  std::string log = "TARVEK Log File ..... 03-07-1994 21:15:42\r\n\r\n";
+  while (log.size() < size) log += kShortLine;
+  log.resize(size);
+  return log;
+}
+
 // 1080 bytes, then the four bytes at 1081 to 1084, then a tail.
 std::string WithSignature(std::string_view signature, std::size_t tail = 60) {
   return std::string(1080, '\x01') + std::string(signature) + std::string(tail, '\x02');
@@ -140,7 +149,7 @@ TEST(LogFile, HoldsTheDatedHeaderAnEmptyLineAndOneZonedLinePerFinding) {
 
 TEST(LogFile, ReplacesALongerExistingFileFoundByItsShortName) {
   TempDir dir;
-  dir.WriteFile("old.log", std::string(5000, 'x'));
+  dir.WriteFile("old.log", OldLog(5000));
   const ChildEnd end = InDirectory(dir.path(), [] {
     OpenLog("OLD.LOG");
     LogShortLines(1);
@@ -154,7 +163,7 @@ TEST(LogFile, ReplacesALongerExistingFileFoundByItsShortName) {
 
 TEST(LogFile, IsWrittenInWholeBlocksAndTheOldContentsStayUntilTheFirst) {
   TempDir dir;
-  dir.WriteFile("TARVEK.LOG", std::string(100, 'o'));
+  dir.WriteFile("TARVEK.LOG", OldLog(100));
   const std::string path = dir.Join("TARVEK.LOG");
   const ChildEnd end = InDirectory(dir.path(), [&] {
     const auto size = [&] { return std::to_string(std::filesystem::file_size(path)) + " "; };
@@ -365,25 +374,6 @@ TEST(OpenLog, RefusesAFileAlreadyOpenForWriting) {
   ExpectReport(end, kFileAlreadyOpen, where);
 }
 
-TEST(OpenLog, NeverReplacesAMusicModule) {
-  TempDir dir;
-  for (const char* signature :
-       {"M.K.", "M!K!", "M&K!", "FLT4", "FLT8", "4CHN", "6CHN", "8CHN", "10CH", "32CH", "99CH"}) {
-    SCOPED_TRACE(signature);
-    const std::string module = WithSignature(signature);
-    dir.WriteFile("SONG.MOD", module);
-    const std::source_location where = std::source_location::current();
-    ExpectReport(InDirectory(dir.path(), [&] { OpenLog("SONG.MOD", where); }), kFileAlreadyExists,
-                 where);
-    EXPECT_EQ(dir.ReadFileText("SONG.MOD"), module);
-  }
-  // The signature as the last four bytes of the file.
-  dir.WriteFile("EXACT.MOD", WithSignature("M.K.", 0));
-  const std::source_location where = std::source_location::current();
-  ExpectReport(InDirectory(dir.path(), [&] { OpenLog("EXACT.MOD", where); }), kFileAlreadyExists,
-               where);
-}
-
 TEST(OpenLog, AModuleThatTheShellsExpansionMadeTheLogIsLeftAsItIs) {
   // "tarvek *.MOD" in a directory of three modules names the third one as the log.
   TempDir dir;
@@ -396,27 +386,84 @@ TEST(OpenLog, AModuleThatTheShellsExpansionMadeTheLogIsLeftAsItIs) {
   EXPECT_EQ(dir.ReadFileText("C.MOD"), module);
 }
 
-TEST(OpenLog, ReplacesFilesThatHoldNoModuleSignature) {
-  TempDir dir;
-  const std::string notModules[] = {
-      WithSignature("M.K,"),
-      WithSignature("m.k."),
-      WithSignature("1XCH"),
-      WithSignature("X1CH"),
-      WithSignature("10CX"),
-      std::string(1079, ' ') + "M.K." + std::string(60, ' '),  // one byte early
-      WithSignature("M.K.").substr(0, 1083),                   // shorter than 1084 bytes
-      "",
-  };
-  for (const std::string& content : notModules) {
-    dir.WriteFile("TARVEK.LOG", content);
-    const ChildEnd end = InDirectory(dir.path(), [] {
-      OpenLog("TARVEK.LOG");
-      EndProgram(0);
-    });
-    EXPECT_EQ(end.exitCode, 0) << content.size();
-    EXPECT_EQ(dir.ReadFileText("TARVEK.LOG").size(), kHeadLength);
+// How a run of the built program ended, for the report checks.
+ChildEnd EndOf(const test::ProgramResult& run) {
+  return {run.exitCode, run.signal, run.output};
+}
+
+// The bytes and the modification time of a file.
+struct FileState {
+  std::string bytes;
+  timespec modified{};
+  bool operator==(const FileState& other) const {
+    return bytes == other.bytes && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
   }
+};
+
+FileState StateOf(const TempDir& dir, const char* name) {
+  struct stat info {};
+  ::stat(dir.Join(name).c_str(), &info);
+  return {dir.ReadFileText(name), info.st_mtim};
+}
+
+// A run of the built program with this log name in a directory without modules: a log it may
+// replace holds the heading after the run; any other file is left as it was.
+TEST(OpenLog, ReplacesOnlyAnEmptyFileOrALogOfItsOwn) {
+  struct Case {
+    const char* what;
+    std::string content;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"empty file", "", true},
+      {"old log", OldLog(700), true},
+      {"the heading's label alone", "TARVEK Log File ..... ", true},
+      {"module", WithSignature("M.K.", 3000), false},
+      {"XM-style module", "Extended Module: song\x1a" + std::string(300, '\x01'), false},
+      {"text", "notes on the collection\n", false},
+      {"one byte", "T", false},
+      {"the label cut short", "TARVEK Log File .....", false},
+      {"the label in lower case", "tarvek log file ..... 03-07-1994 21:15:42\r\n", false},
+      {"the label after a blank", " TARVEK Log File ..... ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.WriteFile("target.mod", c.content);
+    const timespec old[2] = {{100000, 0}, {100000, 0}};  // access and modification, 1970
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.Join("target.mod").c_str(), old, 0), 0);
+    const FileState before = StateOf(dir, "target.mod");
+    const test::ProgramResult run = test::RunProgram({"*.XM", "*.XM", "target.mod"}, dir.path());
+    if (c.replaced) {
+      EXPECT_EQ(run.exitCode, 0) << run.output;
+      EXPECT_TRUE(HasShape(dir.ReadFileText("target.mod"), kHeadShape));
+    } else {
+      // The report is all there is: nothing of the run is shown, nothing written.
+      ExpectReportText(EndOf(run), kFileAlreadyExists);
+      EXPECT_TRUE(StateOf(dir, "target.mod") == before);
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"target.mod"});
+  }
+}
+
+// A file that cannot be read cannot be checked, so it is never replaced: the refusal's error.
+TEST(OpenLog, AFileThatCannotBeReadIsNeverReplaced) {
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string content = "write-only notes\n";
+  dir.WriteFile("NOTES.TXT", content);
+  // The unprivileged user may write the file but not read it.
+  ASSERT_EQ(::chown(dir.Join("NOTES.TXT").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.Join("NOTES.TXT").c_str(), 0200), 0);
+  const FileState before = StateOf(dir, "NOTES.TXT");
+  test::RunOptions options;
+  options.arguments = {"*.XM", "*.XM", "NOTES.TXT"};
+  options.workingDirectory = dir.path();
+  options.prefix = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  const test::ProgramResult run = test::RunProgram(options);
+  ExpectReportText(EndOf(run), kPathFileAccessError);
+  EXPECT_TRUE(StateOf(dir, "NOTES.TXT") == before);
 }
 
 TEST(OpenLog, AReadOnlyFileIsAnAccessError) {
@@ -481,7 +528,8 @@ void MountReadOnly(const std::string& dir) {
 
 TEST(OpenLog, OnAWriteProtectedDiskIsPermissionDenied) {
   TempDir dir;
-  dir.WriteFile("OLD.LOG", "kept");
+  const std::string old = OldLog(300);
+  dir.WriteFile("OLD.LOG", old);
   // A new log cannot be created there.
   const std::source_location where = std::source_location::current();
   ChildEnd end = InDirectory(dir.path(), [&] {
@@ -498,7 +546,7 @@ TEST(OpenLog, OnAWriteProtectedDiskIsPermissionDenied) {
     CloseLog(where);
   });
   ExpectReport(end, kPermissionDenied, where);
-  EXPECT_EQ(dir.ReadFileText("OLD.LOG"), "kept");
+  EXPECT_EQ(dir.ReadFileText("OLD.LOG"), old);
   EXPECT_FALSE(std::filesystem::exists(dir.Join("NEW.LOG")));
 }
 
