@@ -131,10 +131,11 @@ class Pass {
       otherFlag = false;
     }
     Row(reportRow_ + 1, {source, "  ", compare});
-    if (setup_.sameDirectory && !setup_.logName.empty()) {
-      LogFinding(kind, source, compare);
-      return;
-    }
+    // Logged in both modes; in different directories the finding still waits, logged first so
+    // that a run ended during the wait keeps it in the log.
+    const bool logged = !setup_.logName.empty();
+    if (logged) LogFinding(kind, source, compare);
+    if (logged && setup_.sameDirectory) return;
     Row(reportRow_ + 2, {"Press any key . . . "});
     WaitForKey();
     Row(reportRow_ + 2, {kTwentySpaces});

@@ -13,13 +13,6 @@
 namespace tarvek::test {
 namespace {
 
-// A finding line of the log: the label, the source path, blanks to the next zone, the compare
-// path.
-std::string LogLine(std::string_view label, const std::string& source, const std::string& compare) {
-  const std::size_t column = label.size() + source.size();
-  return std::string(label) + source + std::string(14 - column % 14, ' ') + compare + "\r\n";
-}
-
 TEST(DotDirectorySpecification, ReadsShowsAndLogsTheFilesOfThatDirectory) {
   struct Case {
     std::string spec;
@@ -63,14 +56,14 @@ TEST(DotDirectorySpecification, ReadsShowsAndLogsTheFilesOfThatDirectory) {
     if (inSub) {
       screen.TitleLine().Source(1, 2, one, "Same").Comparing(two);
       screen.Header(true).Pair(one, two).Source(2, 2, two, "Same");
-      log = LogLine("Duplicates....: ", one, two);
+      log = FindingLine(true, one, two);
     } else {
       screen.TitleLine().Source(1, 3, one, "Same").Comparing(two).Header(true).Pair(one, two);
       screen.Comparing(three).Header(false).Pair(one, three);
       screen.Source(2, 3, two, "Same").Comparing(three).Pair(two, three);
       screen.Source(3, 3, three, "Retitled");
-      log = LogLine("Duplicates....: ", one, two) + LogLine("Possible Dupes: ", one, three) +
-            LogLine("Possible Dupes: ", two, three);
+      log = FindingLine(true, one, two) + FindingLine(false, one, three) +
+            FindingLine(false, two, three);
     }
     EXPECT_EQ(run.output, screen.bytes());
     const std::string written = dir.ReadFileText("DUPS.LOG");

@@ -183,8 +183,9 @@ TEST(Faults, SignalsWhileAFindingWaitsEndWithTheirCodeAndTheLogWhole) {
     session.Signal(c.signal);
     EXPECT_EQ(session.WaitForExit(), c.exitCode) << "signal " << c.signal;
     ExpectConsoleHandedBack(session);
-    // Findings of different folders wait on the screen; the log has its heading only.
-    EXPECT_TRUE(FindingLines(dir.ReadFileText("RUN.LOG")).empty());
+    // The finding that waited was logged before its wait.
+    EXPECT_EQ(FindingLines(dir.ReadFileText("RUN.LOG")),
+              std::vector<std::string>{"Duplicates....: C:SRC\\A.MOD C:CMP\\A.MOD"});
     ExpectUnchanged(sources, dir);
   }
 }

@@ -115,6 +115,16 @@ inline bool IsLogHeading(std::string_view text) {
   return FitsPattern(text, kLogHeading);
 }
 
+// A finding line of the log: the kind's label, the source path, blanks to the next zone of 14
+// columns, the compare path, CR LF.
+inline std::string FindingLine(bool duplicate, std::string_view source, std::string_view compare) {
+  std::string line = duplicate ? "Duplicates....: " : "Possible Dupes: ";
+  line += source;
+  line.append(14 - line.size() % 14, ' ');
+  line += compare;
+  return line + "\r\n";
+}
+
 // Whether bytes end with the fatal error report of this text.
 inline bool EndsWithReport(std::string_view bytes, std::string_view text) {
   const std::string report =

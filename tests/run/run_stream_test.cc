@@ -174,7 +174,12 @@ TEST_F(TwoFolders, EachFindingWaitsForAKeyAndTheHeaderFollowsTheKind) {
   screen.Comparing("C:CMP\\E.MOD").Header(true).Pair("C:SRC\\B.MOD", "C:CMP\\E.MOD").Wait();
   EXPECT_EQ(run.output, screen.bytes());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(IsLogHeading(dir_.ReadFileText("DUPS.LOG")));
+  // Each finding is logged as well, of both kinds.
+  const std::string log = dir_.ReadFileText("DUPS.LOG");
+  EXPECT_TRUE(IsLogHeading(log.substr(0, kLogHeading.size()))) << log;
+  EXPECT_EQ(log.substr(kLogHeading.size()), FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\C.MOD") +
+                                                FindingLine(false, "C:SRC\\A.MOD", "C:CMP\\D.MOD") +
+                                                FindingLine(true, "C:SRC\\B.MOD", "C:CMP\\E.MOD"));
 }
 
 TEST_F(TwoFolders, ASecondKeyTypedDuringAWaitEndsTheRunAfterThatComparison) {
@@ -185,7 +190,8 @@ TEST_F(TwoFolders, ASecondKeyTypedDuringAWaitEndsTheRunAfterThatComparison) {
   screen.Abort();
   EXPECT_EQ(run.output, screen.bytes());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(IsLogHeading(dir_.ReadFileText("DUPS.LOG")));
+  const std::string log = dir_.ReadFileText("DUPS.LOG");
+  EXPECT_EQ(log.substr(kLogHeading.size()), FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\C.MOD"));
 }
 
 // Redirected keyboard input: every poll between comparisons reads one byte.
