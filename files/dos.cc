@@ -306,7 +306,6 @@ Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& r
       answer.code != Error::None) {
     return Fail(answer);
   }
-  const ElevenBytes pattern11 = MakeTemplate(location.lastComponent);
   // A device name is found in every directory, with the device attribute.
   if (!location.wildcard && location.device != DeviceName::None) {
     const std::string_view name = location.lastComponent;
@@ -317,6 +316,11 @@ Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& r
   // A search for the volume label alone: this system has none.
   if ((attributeMask & ~(kReadOnly | kArchive)) == kVolumeLabel) return Fail(Error::NoMoreFiles);
   record.directory = location.directory->snapshot;
+  // A host name typed in full finds its one entry: the eleven bytes of its short name.
+  const DirectoryEntry* typed =
+      location.wildcard ? nullptr : record.directory->FindTyped(location.lastComponent);
+  const ElevenBytes pattern11 =
+      typed != nullptr ? typed->elevenBytes : MakeTemplate(location.lastComponent);
   record.pattern.assign(pattern11.begin(), pattern11.end());
   record.attributeMask = attributeMask;
   return FindNext(record);
@@ -336,6 +340,14 @@ Error FindNext(SearchRecord& record) {
   record.name.clear();
   record.attributes = 0;
   return Fail(Error::NoMoreFiles);
+}
+
+bool HoldsTypedHostName(std::string_view path) {
+  HostLocation location;
+  if (Locate(path, Freshness::Cached, location).code != Error::None) return false;
+  if (location.directory->snapshot->FindTyped(location.lastComponent) != nullptr) return true;
+  return !location.fresh && Reread(location).code == Error::None &&
+         location.directory->snapshot->FindTyped(location.lastComponent) != nullptr;
 }
 
 // --- Handles ----------------------------------------------------------------------------------

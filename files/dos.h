@@ -106,14 +106,23 @@ struct SearchRecord {
   uint8_t attributes = 0;
 };
 
-// Starts a search for the normalised pattern (drive, directory, wildcard name). Mask 0 returns
-// plain, read-only and archive files only. Fails with PathNotFound for a missing directory or a
-// wildcard in a directory component, with NoMoreFiles when nothing matches. A device name
-// without wildcards (NUL, CON.TXT) is found in any existing directory, with kDevice.
+// Starts a search for the normalised pattern (drive, directory, wildcard name, or a host name
+// typed in full). Mask 0 returns plain, read-only and archive files only. Fails with PathNotFound
+// for a missing directory or a wildcard in a directory component, with NoMoreFiles when nothing
+// matches. A device name without wildcards (NUL, CON.TXT) is found in any existing directory, with
+// kDevice.
 Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& record);
 
 // The next entry of the search; NoMoreFiles after the last one.
 Error FindNext(SearchRecord& record);
+
+// Whether the directory of a normalised path holds an entry whose host name, carried into code
+// page 850 as the command tail is (a byte that cannot be carried kept) and upper-cased, is the
+// path's last component: the entry that a component the path rules refuse for its form, such as
+// "V2.0.3" or "A+B", stands for. Such a component then reaches that entry wherever a path holds
+// it, and a search for it finds that one entry. The directory is read again before a miss is
+// answered.
+bool HoldsTypedHostName(std::string_view path);
 
 // --- Handles ----------------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@ bool IsDotEntry(std::string_view name) {
 void BuildIndexes(DirectorySnapshot& snapshot) {
   snapshot.byShortName = NameIndex();
   snapshot.byShape = NameIndex();
+  snapshot.byTypedName.clear();
   for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
     const DirectoryEntry& entry = snapshot.entries[i];
     if (IsDotEntry(entry.hostName)) continue;
@@ -33,7 +34,15 @@ void BuildIndexes(DirectorySnapshot& snapshot) {
     if (IsDotEntry(entry.hostName)) continue;
     const std::string shape = NormalizedShape(entry.hostName);
     if (!shape.empty() && shape != entry.shortName) snapshot.byShape.Add(shape, i);
+    // A name with a shape is reached by it; only a name normalisation refuses can need its typed
+    // form.
+    if (shape.empty()) {
+      std::string typed = TypedHostName(entry.hostName);
+      if (!typed.empty()) snapshot.byTypedName.push_back({std::move(typed), i});
+    }
   }
+  std::stable_sort(snapshot.byTypedName.begin(), snapshot.byTypedName.end(),
+                   [](const TypedName& a, const TypedName& b) { return a.typed < b.typed; });
 }
 
 // The kind and attributes of one entry, from the entry the name leads to. A name that leads
@@ -83,7 +92,17 @@ DirectoryEntry DotEntry(std::string name) {
 const DirectoryEntry* DirectorySnapshot::Find(std::string_view upperName) const {
   std::size_t found = byShortName.Find(upperName);
   if (found == NameIndex::kNone) found = byShape.Find(upperName);
-  return found == NameIndex::kNone ? nullptr : &entries[found];
+  if (found == NameIndex::kNone) return FindTyped(upperName);
+  return &entries[found];
+}
+
+const DirectoryEntry* DirectorySnapshot::FindTyped(std::string_view upperName) const {
+  if (byTypedName.empty()) return nullptr;
+  const auto found = std::lower_bound(
+      byTypedName.begin(), byTypedName.end(), upperName,
+      [](const TypedName& name, std::string_view typed) { return name.typed < typed; });
+  return found != byTypedName.end() && found->typed == upperName ? &entries[found->position]
+                                                                 : nullptr;
 }
 
 const DirectoryEntry* DirectorySnapshot::FindHostName(std::string_view hostName) const {

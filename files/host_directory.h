@@ -35,16 +35,31 @@ struct DirectoryEntry {
   FileIdentity identity;  // as the directory reading found it; zero when the name leads nowhere
 };
 
+// An entry that a path reaches only by its host name typed in full: the host name's typed form
+// (TypedHostName) and the entry's position.
+struct TypedName {
+  std::string typed;
+  std::size_t position = 0;
+};
+
 // An immutable reading of one directory; a search keeps the one it started on.
 struct DirectorySnapshot {
   // "." and ".." first in a directory below the root, then every host entry in directory order.
   std::vector<DirectoryEntry> entries;
   NameIndex byShortName;
   NameIndex byShape;
+  // Only the entries whose host names path normalisation refuses for their form, sorted by the
+  // typed form; of two entries with one form, the first in directory order comes first.
+  std::vector<TypedName> byTypedName;
 
   // The entry an upper-case program name component names: by short name first, then by the
-  // eight-three shape of a long host name. Null when neither matches.
+  // eight-three shape of a long host name, then by a host name typed in full that normalisation
+  // refuses for its form ("V2.0.3", "A+B"). Null when none matches.
   const DirectoryEntry* Find(std::string_view upperName) const;
+
+  // The entry whose host name, typed in full, is this upper-case component (the third way of
+  // Find), or null.
+  const DirectoryEntry* FindTyped(std::string_view upperName) const;
 
   // The entry with exactly this host name, or null.
   const DirectoryEntry* FindHostName(std::string_view hostName) const;

@@ -21,6 +21,9 @@ constexpr std::size_t kPatternRoom = 3;
 
 enum class CharClass : uint8_t { Plain, Separator, Dot, Wildcard, Invalid };
 
+// What the writing of a component answers when the rules refuse its form.
+constexpr std::size_t kRefusedForm = std::string_view::npos;
+
 // One table lookup per byte: the path is normalised on every header read.
 constexpr std::array<CharClass, 256> kCharClasses = [] {
   std::array<CharClass, 256> classes{};
@@ -79,6 +82,7 @@ class PathWriter {
   std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
   char operator[](std::size_t i) const { return begin_[i]; }
   void Truncate(std::size_t size) { end_ = begin_ + size; }
+  std::string_view text() const { return {begin_, size()}; }
   // The hot loop writes through a pointer of its own: a byte written through the writer's
   // member could be the member itself, so the compiler would reload it after every byte.
   char* end() const { return end_; }
@@ -95,7 +99,8 @@ class PathWriter {
 // character of the name part starts the extension behind an inserted dot, and the extension
 // keeps three characters. Every character is checked, kept or not. Returns the position of
 // the separator that ends the component (or the end of rest) and sets whether the component
-// holds a wildcard.
+// holds a wildcard; returns kRefusedForm, writing nothing, for a character that no eight-three
+// name holds or a second dot.
 std::size_t PutShapedComponent(PathWriter& out, std::string_view rest, std::size_t i,
                                bool& wildcard, const std::source_location& where) {
   if (rest[i] == kBlank) FatalError(kBadFileName, where);
@@ -114,9 +119,9 @@ std::size_t PutShapedComponent(PathWriter& out, std::string_view rest, std::size
     char c = rest[i];
     CharClass kind = ClassOf(c);
     if (kind == CharClass::Separator) break;
-    if (kind == CharClass::Invalid) FatalError(kBadFileName, where);
+    if (kind == CharClass::Invalid) return kRefusedForm;
     if (kind == CharClass::Dot) {
-      if (inExtension) FatalError(kBadFileName, where);
+      if (inExtension) return kRefusedForm;
       inExtension = true;
       *put++ = kDot;
       continue;
@@ -150,8 +155,8 @@ bool EndsComponent(std::string_view rest, std::size_t i) {
 }
 
 // Resolves the component beginning with a dot at rest[i]: "." is dropped, ".." takes the
-// component before it back; either takes the separator that closed it away with it. Any other
-// component beginning with a dot is a bad name. Returns the position after it.
+// component before it back; either takes the separator that closed it away with it. Returns the
+// position after it, or kRefusedForm for any other component beginning with a dot.
 std::size_t ResolveDotEntry(PathWriter& out, std::size_t rootLength, std::string_view rest,
                             std::size_t i, const std::source_location& where) {
   std::size_t length = 0;
@@ -161,10 +166,28 @@ std::size_t ResolveDotEntry(PathWriter& out, std::size_t rootLength, std::string
     RemoveLastComponent(out, rootLength, where);
     length = 2;
   } else {
-    FatalError(kBadFileName, where);
+    return kRefusedForm;
   }
   i += length;
   return i < rest.size() ? i + 1 : i;
+}
+
+// Writes, as it stands, a component that the rules refuse for its form when the directory
+// written so far holds an entry whose host name it is (the layer is asked): so "v2.0.3" or
+// "a+b" typed in full reaches its entry. A control byte, ':' or a wildcard keeps the refusal, as
+// does a component that names no entry. Returns the position of the separator that ends it.
+std::size_t PutTypedHostName(PathWriter& out, std::string_view rest, std::size_t i,
+                             const std::source_location& where) {
+  const std::size_t start = out.size();
+  for (; i < rest.size() && !IsSeparator(rest[i]); ++i) {
+    const char c = rest[i];
+    if (static_cast<unsigned char>(c) < 0x20 || c == kColon || ClassOf(c) == CharClass::Wildcard) {
+      FatalError(kBadFileName, where);
+    }
+    out.Put(UpperAsciiLetter(c));
+  }
+  if (out.size() == start || !dos::HoldsTypedHostName(out.text())) FatalError(kBadFileName, where);
+  return i;
 }
 
 // Writes the components of rest after what out already holds (which ends with a separator
@@ -179,11 +202,16 @@ bool PutComponents(PathWriter& out, std::size_t rootLength, std::string_view res
       out.Put(c);
       wildcard = false;
       ++i;
-    } else if (c == kDot) {
-      i = ResolveDotEntry(out, rootLength, rest, i, where);
+      continue;
+    }
+    const std::size_t next = c == kDot ? ResolveDotEntry(out, rootLength, rest, i, where)
+                                       : PutShapedComponent(out, rest, i, wildcard, where);
+    if (next == kRefusedForm) {
+      i = PutTypedHostName(out, rest, i, where);
       wildcard = false;
     } else {
-      i = PutShapedComponent(out, rest, i, wildcard, where);
+      if (c == kDot) wildcard = false;
+      i = next;
     }
   }
   return wildcard;
@@ -308,6 +336,13 @@ void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
   normalized.wildcard = PutComponents(out, rootLength, rest, where);
   out.Finish();
   if (normalized.path.size() > kMaxPathLength) FatalError(kBadFileName, where);
+  // A directory given as this gives it back (a full path with a host name typed in full, say)
+  // stays known, so that a next name in it is not looked up again.
+  const std::size_t directoryLength = normalized.path.find_last_of("\\/") + 1;
+  if (directoryLength > 0 && spec.substr(0, directoryLength) ==
+                                 std::string_view(normalized.path).substr(0, directoryLength)) {
+    normalized.normalDirectoryLength = directoryLength;
+  }
 }
 
 NormalizedPath NormalizePath(std::string_view spec, std::source_location where) {

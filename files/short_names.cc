@@ -61,6 +61,42 @@ std::string AliasWithTail(const AliasParts& parts, unsigned number) {
   return alias;
 }
 
+// What cannot stand in one path component as the command tail gives it: ':' ends a drive or a
+// component, '\\' separates, '*' is a wildcard and '?' asks for help.
+constexpr std::string_view kUntypable = ":\\*?";
+
+// The eight-three shape that path normalisation gives an upper-case component; empty when it
+// refuses the component.
+std::string ShapeOf(std::string_view upper) {
+  if (upper.empty() || upper.front() == ' ' || upper.front() == '.') return {};
+  constexpr std::string_view kRefused = "\"+,:;<=>[]|\\/";
+  std::string shape;
+  std::size_t nameLength = 0;
+  std::size_t extensionLength = 0;
+  bool inExtension = false;
+  for (const char c : upper) {
+    if (static_cast<uint8_t>(c) < 0x20 || kRefused.find(c) != std::string_view::npos) return {};
+    if (c == '.') {
+      if (inExtension) return {};  // a second dot, or a dot after the inserted one
+      inExtension = true;
+      shape += '.';
+      continue;
+    }
+    if (!inExtension && nameLength == kMaxNamePart) {
+      inExtension = true;
+      shape += '.';
+    }
+    if (!inExtension) {
+      shape += c;
+      ++nameLength;
+    } else if (extensionLength < kMaxExtension) {
+      shape += c;
+      ++extensionLength;
+    }
+  }
+  return shape;
+}
+
 }  // namespace
 
 bool IsShortNameCharacter(uint8_t byte) {
@@ -122,34 +158,16 @@ std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostName
 }
 
 std::string NormalizedShape(std::string_view hostName) {
-  const std::string upper = UpperCase(CarryHostName(hostName));
-  if (upper.empty() || upper.front() == ' ' || upper.front() == '.') return {};
-  constexpr std::string_view kRefused = "\"+,:;<=>[]|\\/";
-  std::string shape;
-  std::size_t nameLength = 0;
-  std::size_t extensionLength = 0;
-  bool inExtension = false;
-  for (const char c : upper) {
-    if (static_cast<uint8_t>(c) < 0x20 || kRefused.find(c) != std::string_view::npos) return {};
-    if (c == '.') {
-      if (inExtension) return {};  // a second dot, or a dot after the inserted one
-      inExtension = true;
-      shape += '.';
-      continue;
-    }
-    if (!inExtension && nameLength == kMaxNamePart) {
-      inExtension = true;
-      shape += '.';
-    }
-    if (!inExtension) {
-      shape += c;
-      ++nameLength;
-    } else if (extensionLength < kMaxExtension) {
-      shape += c;
-      ++extensionLength;
-    }
+  return ShapeOf(UpperCase(CarryHostName(hostName)));
+}
+
+std::string TypedHostName(std::string_view hostName) {
+  std::string typed = UpperCase(CarryIntoCodePage(hostName, std::nullopt));
+  if (typed.empty() || typed.front() == ' ' || !ShapeOf(typed).empty()) return {};
+  for (const char c : typed) {
+    if (static_cast<uint8_t>(c) < 0x20 || kUntypable.find(c) != std::string_view::npos) return {};
   }
-  return shape;
+  return typed;
 }
 
 }  // namespace tarvek::dos

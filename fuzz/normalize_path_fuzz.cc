@@ -1,7 +1,7 @@
 // Path normalisation of arbitrary specifications: either a refusal with error 64 or 68, or a
-// path of at most 129 characters in upper case, with eight-three components and the wildcard
-// flag set exactly when the last component holds '*' or '?', that normalises to itself
-// but for trailing blanks.
+// path of at most 129 characters in upper case, with eight-three components (or host names typed
+// in full that the directory before them holds) and the wildcard flag set exactly when the last
+// component holds '*' or '?', that normalises to itself but for trailing blanks.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/fatal_error.h"
+#include "files/dos.h"
 #include "files/normalize_path.h"
 #include "fuzz/check.h"
 #include "fuzz/fatal_hook.h"
@@ -20,15 +21,20 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Each component: no '.' or '..' left, at most eight characters, a dot, at most three.
-void CheckComponents(std::string_view path) {
-  std::size_t start = 0;
+// Each component: no '.' or '..' left, at most eight characters, a dot, at most three; or the
+// host name, typed in full, of an entry of the directory before it.
+void CheckComponents(std::string_view path, std::size_t from) {
+  std::size_t start = from;
   while (start <= path.size()) {
     std::size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     const std::string_view component = path.substr(start, end - start);
     const std::size_t dot = component.find('.');
     FUZZ_CHECK(component != "." && component != "..");
+    if (tarvek::dos::HoldsTypedHostName(path.substr(0, end))) {
+      start = end + 1;
+      continue;
+    }
     if (dot == std::string_view::npos) {
       FUZZ_CHECK(component.size() <= 8);
     } else {
@@ -64,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!noDrive) {
     FUZZ_CHECK(path.size() >= 2 && path[0] >= 'A' && path[0] <= 'Z' && path[1] == ':');
     FUZZ_CHECK(path.size() == 2 || IsSeparator(path[2]));
-    if (path.size() > 3) CheckComponents(std::string_view(path).substr(3));
+    if (path.size() > 3) CheckComponents(path, 3);
   }
   const std::size_t last = path.find_last_of("\\/");
   const std::string_view lastComponent =

@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const std::string& hostName : hostNames) {
     const std::string shape = tarvek::dos::NormalizedShape(hostName);
     FUZZ_CHECK(shape.size() <= 12);
+    // A name that has a shape is reached by it, never by its typed form.
+    FUZZ_CHECK(shape.empty() || tarvek::dos::TypedHostName(hostName).empty());
     tarvek::dos::CarryHostName(hostName);
   }
   return 0;

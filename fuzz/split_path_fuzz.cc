@@ -1,5 +1,6 @@
 // Path splitting of arbitrary specifications: the parts have their shapes, and the directory,
-// name and extension taken from the specification give it back.
+// name and extension taken from the specification give it back (a last "." or ".." with the
+// separator that closes it).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include "fuzz/fuzz_directory.h"
 
 namespace {
+
+using std::string_literals::operator""s;
 
 bool EndsComponent(char c) {
   return c == '\\' || c == '/' || c == ':';
@@ -39,8 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::size_t last = spec.find_last_of("\\/:");
   const std::string lastComponent = last == std::string::npos ? spec : spec.substr(last + 1);
-  FUZZ_CHECK(parts.name + parts.extension == lastComponent);
   const bool driveTyped = spec.size() >= 2 && spec[1] == ':';
+  // A last "." or ".." (with the blanks and NULs that the listing drops) names a directory: it
+  // stays in the directory, which a separator closes.
+  const std::string dots = lastComponent.substr(0, lastComponent.find_last_not_of(" \0"s) + 1);
+  if (dots == "." || dots == "..") {
+    FUZZ_CHECK(parts.name.empty() && parts.extension.empty());
+    const std::string typed = spec.substr(0, spec.size() - lastComponent.size() + dots.size());
+    FUZZ_CHECK(parts.directory.back() != ':');
+    FUZZ_CHECK(parts.drive + parts.directory ==
+               (driveTyped ? typed : parts.drive + typed) + parts.directory.back());
+    return 0;
+  }
+  FUZZ_CHECK(parts.name + parts.extension == lastComponent);
   const std::size_t directoryTyped =
       last == std::string::npos ? 0 : last + 1 - (driveTyped ? 2 : 0);
   if (driveTyped) FUZZ_CHECK(parts.drive == spec.substr(0, 2));

@@ -264,6 +264,43 @@ TEST_F(DosLayer, LongNamesAreReachedByShortNameAndByTheirShape) {
   EXPECT_EQ(Names("LONGDIRE.CTO\\*.*"), std::vector<std::string>{"INNER.MOD"});
 }
 
+// A host name that the path rules refuse for its form, typed in full, stands for its entry.
+TEST_F(DosLayer, HostNamesTypedInFullReachTheirEntries) {
+  dir_.MakeDirectory("v2.0.3");
+  dir_.WriteFile("v2.0.3/inner.mod", "inner");
+  dir_.MakeDirectory("[old]");
+  dir_.WriteFile("[old]/x+y.mod", "x+y");
+  dir_.WriteFile("A+B", "upper");  // before "a+b" in directory order: it wins the typed form
+  dir_.WriteFile("a+b", "lower");
+  EXPECT_TRUE(HoldsTypedHostName(Path("V2.0.3")));
+  EXPECT_TRUE(HoldsTypedHostName(Path("[OLD]\\X+Y.MOD")));
+  EXPECT_TRUE(HoldsTypedHostName(Path("a+b")));
+  EXPECT_FALSE(HoldsTypedHostName(Path("V2.0.4")));
+  EXPECT_FALSE(HoldsTypedHostName(Path("V2.0.3\\INNER.MOD")));  // found by its short name
+  EXPECT_FALSE(HoldsTypedHostName(Path("NODIR\\A+B")));
+
+  const std::pair<const char*, const char*> opened[] = {
+      {"V2.0.3\\INNER.MOD", "inner"},
+      {"v2.0.3/inner.mod", "inner"},
+      {"[OLD]\\X+Y.MOD", "x+y"},
+      {"A+B", "upper"},
+  };
+  Handle handle = 0;
+  for (const auto& [path, content] : opened) {
+    ASSERT_EQ(Open(Path(path), Access::Read, handle), Error::None) << path;
+    EXPECT_EQ(ReadAll(handle), content) << path;
+    EXPECT_EQ(Close(handle), Error::None);
+  }
+  // A search for the typed name finds that one entry, under its short name.
+  EXPECT_EQ(Names("A+B"), std::vector<std::string>{"A_B~1"});
+  EXPECT_EQ(Names("[OLD]\\*.MOD"), std::vector<std::string>{"X_Y~1.MOD"});
+  EXPECT_EQ(Names("[OLD]\\X+Y.MOD"), std::vector<std::string>{"X_Y~1.MOD"});
+  EXPECT_TRUE(Names("V2.0.3").empty());  // a directory is never listed
+  // An entry made outside after the directory was read is found on the miss.
+  dir_.WriteFile("[old]/late+1.mod", "late");
+  EXPECT_TRUE(HoldsTypedHostName(Path("[OLD]\\LATE+1.MOD")));
+}
+
 TEST_F(DosLayer, OpenFailures) {
   dir_.WriteFile("A.MOD", "a");
   Handle handle = 0;

@@ -199,6 +199,51 @@ TEST_F(NormalizePathTest, BadNames) {
   }
 }
 
+// A component that the rules refuse for its form stands for the entry whose host name it is;
+// only when none is there does the refusal stand.
+TEST_F(NormalizePathTest, HostNamesTypedInFull) {
+  temp.MakeDirectory("music/v2.0.3");
+  temp.MakeDirectory("music/tuxmath-data_2.0.3-9_all/[old]");
+  temp.WriteFile("music/a+b", "");
+  temp.WriteFile("music/longfilename.x.y", "");
+  ExpectPaths({
+      {"v2.0.3\\song.mod", "@V2.0.3\\SONG.MOD"},
+      {"v2.0.3/*.mod", "@V2.0.3/*.MOD", true},
+      {"tuxmath-data_2.0.3-9_all\\[old]\\", "@TUXMATH-DATA_2.0.3-9_ALL\\[OLD]\\"},
+      {"v2.0.3\\..\\a+b", "@A+B"},
+      {Expand("@A+B"), "@A+B"},
+      // A form the rules accept keeps its meaning, whatever the directory holds.
+      {"longfilename", "@LONGFILE.NAM"},
+  });
+  for (const char* spec : {
+           "v2.0.4\\song.mod",   // no entry of that name
+           "a+c",                // ... also as the last component
+           "v2.0.3\\a+b",        // ... in that directory
+           "nodir\\a+b",         // ... nor a directory to hold it
+           "a+b*",               // a wildcard keeps the refusal
+           "v2.0.3*\\song.mod",  // ... also in a directory
+           "C:\\..\\x+y",        // above the root
+           "a+b:",               // ':' keeps its meaning
+           " v2.0.3\\song.mod",  // a component beginning with a blank
+       }) {
+    SCOPED_TRACE(spec);
+    ExpectFatal(kBadFileName, [&](auto where) { NormalizePath(spec, where); });
+  }
+  // The header reader normalises the names of one directory again and again: a directory with
+  // a typed host name in it is known after the first, and every name in it still checked.
+  NormalizedPath normalized;
+  temp.WriteFile("music/v2.0.3/x+y.mod", "");
+  for (const char* name : {"A.MOD", "B.MOD", "LONGFILENAME", "X+Y.MOD", "C.MOD"}) {
+    const std::string spec = Expand("@V2.0.3\\") + name;
+    NormalizePathInto(spec, normalized);
+    EXPECT_EQ(normalized.path,
+              std::string(name) == "LONGFILENAME" ? Expand("@V2.0.3\\LONGFILE.NAM") : spec);
+    EXPECT_EQ(normalized.normalDirectoryLength, Expand("@V2.0.3\\").size()) << name;
+  }
+  ExpectFatal(kBadFileName,
+              [&](auto where) { NormalizePathInto(Expand("@V2.0.3\\A+B"), normalized, where); });
+}
+
 TEST_F(NormalizePathTest, UnknownDrive) {
   // The drive is checked first, whatever follows it.
   for (const char* spec : {"D:\\A.MOD", "d:", "Q:|", "1:A.MOD", "A:\\"}) {

@@ -1,0 +1,109 @@
+// Host names that no eight-three name can hold (several dots, '+', '[' and the like) typed in
+// full, as a Linux user types the names of a collection unpacked from a package: each reaches
+// its entry, as a directory and as the last component, and the screen and the log show the
+// paths as typed. A name that matches no entry keeps its error.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/run/run_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek::test {
+namespace {
+
+const RunOptions::Answer kAnswerWait = {"Press any key . . . \r\n", "x"};
+
+// The collection: directories whose names normalisation refuses, and a file "a+b".
+class TypedHostNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.MakeDirectory("v2.0.3");
+    dir_.MakeDirectory("tuxmath-data_2.0.3-9_all/[old]");
+    dir_.WriteFile("v2.0.3/a.mod", Module("Same", 1));
+    dir_.WriteFile("v2.0.3/b.mod", Module("Retitled", 1));
+    dir_.WriteFile("tuxmath-data_2.0.3-9_all/c.mod", Module("Same", 1));
+    dir_.WriteFile("tuxmath-data_2.0.3-9_all/[old]/d.mod", Module("Same", 1));
+    dir_.WriteFile("a+b", Module("Same", 1));
+    before_ = dir_.Names();
+  }
+
+  ProgramResult Run(std::vector<std::string> arguments, std::size_t waits = 0) {
+    RunOptions options;
+    options.arguments = std::move(arguments);
+    options.workingDirectory = dir_.path();
+    options.stdinTerminal = true;
+    options.answers.assign(waits, kAnswerWait);
+    return RunProgram(options);
+  }
+
+  // The findings of the log, after its heading.
+  std::string Findings(std::string_view name) const {
+    const std::string log = dir_.ReadFileText(name);
+    EXPECT_TRUE(IsLogHeading(log.substr(0, kLogHeading.size()))) << log;
+    return log.substr(std::min(log.size(), kLogHeading.size()));
+  }
+
+  TempDir dir_;
+  std::vector<std::string> before_;
+};
+
+TEST_F(TypedHostNames, AsDirectoriesReachTheirFilesWithFindings) {
+  const ProgramResult run = Run({"v2.0.3/*.mod", "tuxmath-data_2.0.3-9_all/*.mod", "dups.log"}, 2);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string a = "C:V2.0.3/A.MOD", b = "C:V2.0.3/B.MOD";
+  const std::string c = "C:TUXMATH-DATA_2.0.3-9_ALL/C.MOD";
+  ScreenStream screen;
+  screen.TitleLine().Source(1, 2, a, "Same").Comparing(c).Header(true).Pair(a, c).Wait();
+  screen.Source(2, 2, b, "Retitled").Comparing(c).Header(false).Pair(b, c).Wait();
+  EXPECT_EQ(run.output, screen.bytes());
+  EXPECT_EQ(Findings("DUPS.LOG"), FindingLine(true, a, c) + FindingLine(false, b, c));
+  // One directory typed twice: the same-directory mode, its finding logged without a wait.
+  const ProgramResult same = Run({"v2.0.3/*.mod", "v2.0.3/*.mod", "same.log"});
+  EXPECT_EQ(same.exitCode, 0) << same.output;
+  EXPECT_EQ(same.output, ScreenStream()
+                             .TitleLine()
+                             .Source(1, 2, a, "Same")
+                             .Comparing(b)
+                             .Header(false)
+                             .Pair(a, b)
+                             .Source(2, 2, b, "Retitled")
+                             .bytes());
+  EXPECT_EQ(Findings("SAME.LOG"), FindingLine(false, a, b));
+}
+
+TEST_F(TypedHostNames, AsTheLastComponentListTheirEntryByItsShortName) {
+  // "a+b" is listed as A_B~1; "[old]" is a directory below a typed one.
+  const ProgramResult run = Run({"a+b", "tuxmath-data_2.0.3-9_all\\[old]\\*.mod", "dups.log"}, 1);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string source = ProgramDirectory(dir_.path()) + "A_B~1";
+  const std::string d = "C:TUXMATH-DATA_2.0.3-9_ALL\\[OLD]\\D.MOD";
+  ScreenStream screen;
+  screen.TitleLine().Source(1, 1, source, "Same").Comparing(d).Header(true).Pair(source, d).Wait();
+  EXPECT_EQ(run.output, screen.bytes());
+  EXPECT_EQ(Findings("DUPS.LOG"), FindingLine(true, source, d));
+}
+
+TEST_F(TypedHostNames, ANameThatMatchesNoEntryKeepsItsError) {
+  const std::vector<std::string> specs = {
+      "v2.0.4/*.mod",                  // no such directory
+      "a+c",                           // no such file
+      "tuxmath-data_2.0.3-9_all/a+b",  // not in that directory
+      "v2.0.3*/*.mod",                 // a wildcard keeps the refusal
+      "tuxmath-data_2.0.3-9_all/[old]+/*.mod",
+  };
+  for (const std::string& spec : specs) {
+    SCOPED_TRACE(spec);
+    const ProgramResult run = Run({spec});
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_TRUE(EndsWithReport(run.output, "Bad file name")) << run.output;
+    EXPECT_EQ(run.output.find("TARVEK v1.2"), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(dir_.Names(), before_);
+}
+
+}  // namespace
+}  // namespace tarvek::test
