@@ -447,6 +447,17 @@ TEST(OpenLog, ReplacesOnlyAnEmptyFileOrALogOfItsOwn) {
   }
 }
 
+// The devices that a last component names are no files to check: the log goes to them as ever.
+TEST(OpenLog, DeviceNamesAreUnaffectedByTheReplacementRule) {
+  TempDir dir;
+  const test::ProgramResult nul = test::RunProgram({"*.XM", "*.XM", "nul"}, dir.path());
+  EXPECT_EQ(nul.exitCode, 0) << nul.output;
+  const test::ProgramResult con = test::RunProgram({"*.XM", "*.XM", "con.log"}, dir.path());
+  EXPECT_EQ(con.exitCode, 0) << con.output;
+  EXPECT_TRUE(HasShape(con.output.substr(0, kHeadLength), kHeadShape)) << con.output;
+  EXPECT_TRUE(dir.Names().empty());
+}
+
 // A file that cannot be read cannot be checked, so it is never replaced: the refusal's error.
 TEST(OpenLog, AFileThatCannotBeReadIsNeverReplaced) {
   TempDir dir;
