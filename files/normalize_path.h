@@ -1,7 +1,7 @@
 #pragma once
 // The rule by which a file specification as typed becomes a full, upper-case path: drive,
-// colon, separated eight-three components. The listing, the header reader and the log name
-// every file through it.
+// colon, separated eight-three components (or host names typed in full where no eight-three
+// name can stand). The listing, the header reader and the log name every file through it.
 
 #include <source_location>
 #include <string>
@@ -14,14 +14,16 @@ inline constexpr std::size_t kMaxPathLength = 129;
 struct NormalizedPath {
   std::string path;
   bool wildcard = false;  // the last component holds '*' or '?'
-  // How much of path is a directory, up to and with its last separator, known to be in normal
-  // form: a next full path in that directory is checked from there on. 0 when none is known.
+  // How much of path is a directory, up to and with its last separator, known to normalise to
+  // itself: a next full path in that directory is checked from there on. 0 when none is known.
   std::size_t normalDirectoryLength = 0;
 };
 
-// Normalises spec. Bad characters, bad dots, a component beginning with a blank or a result
-// over 129 characters end the run with error 64; an unknown drive or an unknown current
-// directory with error 68.
+// Normalises spec. A component that the rules refuse for its form (a bad character, bad dots)
+// stands as it is for the entry of its directory whose host name it is; with no such entry, and
+// always for a control byte, ':' or a wildcard in it, it ends the run with error 64, as do a
+// component beginning with a blank and a result over 129 characters. An unknown drive or an
+// unknown current directory end it with error 68.
 NormalizedPath NormalizePath(std::string_view spec,
                              std::source_location where = std::source_location::current());
 
