@@ -31,6 +31,10 @@ struct DirectoryEntry {
   uint8_t attributes = 0;
   EntryKind kind = EntryKind::Other;
   FileIdentity identity;  // as the directory reading found it; zero when the name leads nowhere
+  // Size and time of the last change (seconds since the epoch) of what the name leads to, as
+  // the directory reading found them; zero when it leads nowhere.
+  uint64_t size = 0;
+  int64_t modified = 0;
 };
 
 // An immutable reading of one directory; a search keeps the one it started on.
