@@ -54,7 +54,10 @@ grep -Eq '^Depends: .*libc6 \(>= [0-9.]+\).*libstdc\+\+6 \(>= [0-9.]+\)' <<<"$co
   fail "Depends: '$(field Depends)' names no libc6 and libstdc++6 versions"
 grep -Eq '^Installed-Size: [0-9]+$' <<<"$control" || fail "no Installed-Size"
 grep -q '^ tarvek-dir lists a directory' <<<"$control" || fail "no long description"
-if awk 'length > 80' <<<"$control" | grep -q .; then fail "a control line over 80 columns"; fi
+# The long description's lines are shown as they are: at most 80 columns.
+if awk '/^[^ ]/ { d = /^Description:/ } d && length > 80' <<<"$control" | grep -q .; then
+  fail "a line of the description over 80 columns"
+fi
 for member in control md5sums; do
   grep -Eq "^ +[0-9]+ bytes, +[0-9]+ lines +$member" <<<"$info" || fail "no $member member"
 done
