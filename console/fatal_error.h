@@ -61,6 +61,16 @@ std::string ReportLine(int number, ErrorPlace place);
 [[noreturn]] void FatalError(int number,
                              std::source_location where = std::source_location::current());
 
+// A replacement for the report, for a program or a harness that ends a fatal error its own way
+// (a tool that reports errors on standard error, the fuzz targets). FatalError calls an
+// installed hook first, with its own arguments; the hook ends the program or throws. One that
+// returns gets the report as usual. The type is FatalError's own, so a change of FatalError's
+// parameters breaks the build of every hook instead of passing it by.
+using FatalErrorHook = void (*)(int number, std::source_location where);
+
+// Installs a hook (null removes it) and returns the one installed before.
+FatalErrorHook SetFatalErrorHook(FatalErrorHook hook);
+
 // The error number of a device failure, tested in the order of the program's table (sharing or
 // lock violation, write protection, unit not present, out of paper, write fault, not ready on a
 // disk, unreadable media, not ready on another device, anything else).

@@ -66,6 +66,16 @@ char32_t GlyphOf(uint8_t byte) {
   return kGlyphs[byte];
 }
 
+char32_t CharacterOf(uint8_t byte) {
+  constexpr uint8_t kFirstPrintable = 0x20;
+  constexpr uint8_t kDelete = 0x7F;
+  constexpr uint8_t kNoBreakSpaceByte = 0xFF;
+  constexpr char32_t kNoBreakSpace = 0x00A0;
+  if (byte < kFirstPrintable || byte == kDelete) return byte;
+  if (byte == kNoBreakSpaceByte) return kNoBreakSpace;
+  return kGlyphs[byte];
+}
+
 int Cp850FromUnicode(char32_t character) {
   if (character < 0x80) return static_cast<int>(character);
   for (int byte = 0x80; byte < 0x100; ++byte) {

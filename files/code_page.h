@@ -18,6 +18,11 @@ std::string UpperCase(std::string_view text);
 // graphic glyphs, the rest as code page 850 has them.
 char32_t GlyphOf(uint8_t byte);
 
+// The character that a code page 850 byte stands for in text, as opposed to its screen glyph:
+// the control characters themselves for 00h to 1Fh and 7Fh, the no-break space for FFh, the
+// glyph for every other byte. Cp850FromUnicode gives the byte back.
+char32_t CharacterOf(uint8_t byte);
+
 // The code page 850 byte of a Unicode character, or -1 when it has none. Characters below 80h
 // map to themselves; 80h to FFh come from the code page table.
 int Cp850FromUnicode(char32_t character);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <ctime>
 #include <optional>
 #include <utility>
 
@@ -140,6 +141,17 @@ bool Matches(const SearchRecord& record, const DirectoryEntry& entry) {
   // their bits in the mask.
   constexpr uint8_t kSelective = kHidden | kSystem | kDirectory;
   return (entry.attributes & kSelective & ~record.attributeMask) == 0;
+}
+
+// What the search record tells of the entry it found besides its name.
+void TakeDetails(const DirectoryEntry& entry, SearchRecord& record) {
+  record.size = entry.size;
+  std::tm local{};
+  const auto modified = static_cast<std::time_t>(entry.modified);
+  ::localtime_r(&modified, &local);
+  record.date = Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  record.time = Time{local.tm_hour, local.tm_min, local.tm_sec, 0};
+  record.hostName = entry.hostName;
 }
 
 Error WriteAll(int fd, const OpenFile& file, std::span<const uint8_t> bytes,
@@ -311,6 +323,8 @@ Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& r
     const std::string_view name = location.lastComponent;
     record.name = name.substr(0, name.find('.'));
     record.attributes = kDevice;
+    record.date = GetDate();
+    record.time = GetTime();
     return Error::None;
   }
   // A search for the volume label alone: this system has none.
@@ -334,11 +348,14 @@ Error FindNext(SearchRecord& record) {
     if (Matches(record, entry)) {
       record.name = entry.shortName;
       record.attributes = entry.attributes;
+      TakeDetails(entry, record);
       return Error::None;
     }
   }
   record.name.clear();
   record.attributes = 0;
+  record.size = 0;
+  record.hostName.clear();
   return Fail(Error::NoMoreFiles);
 }
 

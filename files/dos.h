@@ -75,6 +75,19 @@ inline constexpr uint8_t kDirectory = 0x10;
 inline constexpr uint8_t kArchive = 0x20;
 inline constexpr uint8_t kDevice = 0x40;  // a device name found by the search
 
+// A calendar date and a time of day, in local time: the clock's, and a file's last change.
+struct Date {
+  int year = 1980;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+};
+struct Time {
+  int hours = 0;  // 0 to 23
+  int minutes = 0;
+  int seconds = 0;
+  int hundredths = 0;
+};
+
 // --- Drives and directories -------------------------------------------------------------------
 
 // The current drive's letter, 'C' (the host root) on this system.
@@ -104,6 +117,14 @@ struct SearchRecord {
   // attributes.
   std::string name;
   uint8_t attributes = 0;
+  // Its size, and the date and time of its last change; the current date and time for a
+  // device name.
+  uint64_t size = 0;
+  Date date;
+  Time time;
+  // Its host name (UTF-8), empty for a device name: for a tool that shows which host file a
+  // short name stands for.
+  std::string hostName;
 };
 
 // Starts a search for the normalised pattern (drive, directory, wildcard name, or a host name
@@ -175,17 +196,6 @@ void CloseAll();
 
 // --- Clock ------------------------------------------------------------------------------------
 
-struct Date {
-  int year = 1980;
-  int month = 1;  // 1 to 12
-  int day = 1;    // 1 to 31
-};
-struct Time {
-  int hours = 0;  // 0 to 23
-  int minutes = 0;
-  int seconds = 0;
-  int hundredths = 0;
-};
 Date GetDate();
 Time GetTime();
 

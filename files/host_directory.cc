@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "files/dos.h"
 #include "files/short_names.h"
@@ -57,6 +58,8 @@ void Classify(int directoryFd, DirectoryEntry& entry) {
                  : S_ISDIR(info.st_mode) ? EntryKind::Directory
                                          : EntryKind::Other;
     entry.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    entry.size = static_cast<uint64_t>(info.st_size);
+    entry.modified = static_cast<int64_t>(info.st_mtime);
   }
   entry.attributes = 0;
   if (entry.hostName.front() == '.') entry.attributes |= kHidden;
@@ -168,6 +171,7 @@ std::shared_ptr<const DirectorySnapshot> WithCreatedFile(const DirectorySnapshot
   entry.elevenBytes = ElevenByteName(entry.shortName);
   entry.kind = EntryKind::Regular;
   entry.identity = identity;
+  entry.modified = static_cast<int64_t>(std::time(nullptr));  // created empty, just now
   const auto place =
       std::find_if(copy->entries.begin(), copy->entries.end(), [&entry](const DirectoryEntry& e) {
         return !IsDotEntry(e.hostName) && entry.hostName < e.hostName;

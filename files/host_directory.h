@@ -33,6 +33,10 @@ struct DirectoryEntry {
   uint8_t attributes = 0;
   EntryKind kind = EntryKind::Other;
   FileIdentity identity;  // as the directory reading found it; zero when the name leads nowhere
+  // Size and time of the last change (seconds since the epoch) of what the name leads to, as
+  // the directory reading found them; zero when it leads nowhere.
+  uint64_t size = 0;
+  int64_t modified = 0;
 };
 
 // An entry that a path reaches only by its host name typed in full: the host name's typed form

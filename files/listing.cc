@@ -61,6 +61,10 @@ std::string NextMatch(std::source_location where) {
   return TakeFound(dos::FindNext(search.record), where);
 }
 
+const dos::SearchRecord& FoundEntry() {
+  return search.record;
+}
+
 int FillNameList(NameList& list, std::string_view spec, std::source_location where) {
   std::vector<std::string>& slots = list.slots;
   Store(slots, 1, FirstMatch(spec, where));

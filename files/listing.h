@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/dos.h"
+
 namespace tarvek {
 
 inline constexpr int kNameListCapacity = 4000;
@@ -26,6 +28,10 @@ std::string FirstMatch(std::string_view spec,
 // The next name of the current search, or the empty string after the last; error 5 when no
 // search is active.
 std::string NextMatch(std::source_location where = std::source_location::current());
+
+// The listing's search record: the entry that the last FirstMatch or NextMatch found, with its
+// size, date and time and host name besides its name. Refreshed by each of them.
+const dos::SearchRecord& FoundEntry();
 
 // Fills slots 1 to count with the matching names and the slot after them with the empty name;
 // returns the count. More than 32767 names end the run with error 7.

@@ -2,9 +2,17 @@
 
 #include <source_location>
 
-// The linker sends every call of tarvek::FatalError(int, std::source_location) from another
-// object file here (the mangled name below); the arguments arrive as they would there.
-extern "C" [[noreturn]] void __wrap__ZN6tarvek10FatalErrorEiSt15source_location(
-    int number, std::source_location) {
-  throw tarvek::fuzz::FatalErrorRaised{number};
+#include "console/fatal_error.h"
+
+namespace tarvek::fuzz {
+namespace {
+
+[[noreturn]] void RaiseFatalError(int number, std::source_location) {
+  throw FatalErrorRaised{number};
 }
+
+// Installed while the target starts, before libFuzzer calls it with the first input.
+[[maybe_unused]] const bool hookInstalled = (SetFatalErrorHook(RaiseFatalError), true);
+
+}  // namespace
+}  // namespace tarvek::fuzz

@@ -31,6 +31,14 @@ TEST(CodePage, UpperHalfMatchesTheCodec) {
   }
 }
 
+TEST(CodePage, TextCharactersAreTheCodecsWhateverTheScreenDraws) {
+  for (int byte = 0x00; byte <= 0xFF; ++byte) {
+    const char32_t expected =
+        byte < 0x80 ? static_cast<char32_t>(byte) : kCodecUpperHalf[byte - 0x80];
+    EXPECT_EQ(CharacterOf(static_cast<uint8_t>(byte)), expected) << std::hex << byte;
+  }
+}
+
 TEST(CodePage, ScreenGlyphsOfControlBytes) {
   EXPECT_EQ(GlyphOf(0x00), U' ');
   EXPECT_EQ(GlyphOf(0x01), U'\u263A');

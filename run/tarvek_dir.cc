@@ -1,0 +1,213 @@
+#include "run/tarvek_dir.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/fatal_error.h"
+#include "files/dos.h"
+#include "files/listing.h"
+#include "files/normalize_path.h"
+#include "run/command_tail.h"
+#include "run/entry_line.h"
+
+namespace tarvek {
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr std::string_view kCurrentDirectory = ".";
+
+constexpr std::string_view kUsage =
+    R"(Usage: tarvek-dir [DIRECTORY] [PATTERN]
+List the files of DIRECTORY (the current directory by default) as tarvek sees
+them: every file that tarvek would list, in its order, with its short name, its
+size in bytes, the date and time of its last change and its host name.
+
+PATTERN is a tarvek specification, such as '*.MOD' or ACIDJA~1.MOD, taken as
+tarvek takes it: upper-cased and from DIRECTORY. Only the files that it matches
+are listed. Quote it, so that the shell does not expand it.
+
+In a host name a backslash is shown as \\, and a control character or a byte
+that is not UTF-8 as \xHH; printf '%b' gives the name's bytes back.
+
+  -h, --help     show this help and exit
+      --version  show the version and exit
+
+Exit status: 0 when the files were listed (also when none matches), 1 after an
+error.
+)";
+
+constexpr std::string_view kVersion =
+    "tarvek-dir " TARVEK_VERSION "\n(c) 1994 by Quillmoor Software\n";
+
+struct Arguments {
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> operands;
+  std::string badOption;  // the first option that is not known
+};
+
+// A refusal of the listing: the error that the file services ended it with.
+struct ListingRefused {
+  int number;
+};
+
+[[noreturn]] void ThrowRefusal(int number, std::source_location) {
+  throw ListingRefused{number};
+}
+
+Arguments ReadArguments(int argc, const char* const* argv) {
+  Arguments arguments;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+      arguments.operands.emplace_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help" || argument == "-h") {
+      arguments.help = true;
+    } else if (argument == "--version") {
+      arguments.version = true;
+    } else if (arguments.badOption.empty()) {
+      arguments.badOption = argument;
+    }
+  }
+  return arguments;
+}
+
+// One line on standard error: "tarvek-dir: SUBJECT: MESSAGE", the subject as host text.
+int Complain(std::string_view subject, std::string_view message) {
+  std::string line = "tarvek-dir: ";
+  if (!subject.empty()) line += EscapedHostText(subject) + ": ";
+  line += message;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return kFailure;
+}
+
+int Print(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return Complain("write error", std::strerror(errno));
+  }
+  return kSuccess;
+}
+
+// PATTERN as the command tail gives tarvek a specification: carried into code page 850,
+// upper-cased, trimmed of blanks.
+std::string SpecificationOf(const std::string& pattern) {
+  const char* const arguments[] = {"tarvek-dir", pattern.c_str()};
+  return ReadCommandTail(2, arguments);
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// What follows the drive of a specification, when it names one.
+std::string_view AfterDrive(std::string_view spec) {
+  return spec.size() >= 2 && spec[1] == ':' ? spec.substr(2) : spec;
+}
+
+// Whether normalising a specification puts the current directory in front of it (two
+// separators at its front name neither drive nor directory).
+bool UsesCurrentDirectory(std::string_view spec) {
+  if (spec.size() >= 2 && IsSeparator(spec[0]) && IsSeparator(spec[1])) return false;
+  const std::string_view rest = AfterDrive(spec);
+  return rest.empty() || !IsSeparator(rest.front());
+}
+
+// Whether a specification would be a good path if it were written from the root.
+bool FitsFromRoot(std::string_view spec) {
+  try {
+    NormalizePath("\\" + std::string(AfterDrive(spec)));
+    return true;
+  } catch (const ListingRefused&) {
+    return false;
+  }
+}
+
+// The message of a refused listing: about the directory when the current directory is what
+// tarvek cannot name or reach from the root, else about the pattern.
+int ComplainOfRefusal(std::string_view directory, std::string_view pattern, std::string_view spec,
+                      int number) {
+  if (UsesCurrentDirectory(spec)) {
+    std::string current;
+    if (dos::GetCurrentDirectory(dos::GetCurrentDrive(), current) != dos::Error::None) {
+      return Complain(directory, "tarvek cannot name this directory: one above it cannot be read");
+    }
+    if (number == kBadFileName && FitsFromRoot(spec)) {
+      const std::string path = current.empty() ? "C:\\" : "C:\\" + current + "\\";
+      return Complain(directory, "too deep for tarvek: its path " + path + " has " +
+                                     std::to_string(path.size()) +
+                                     " characters, and a path from the root holds at most " +
+                                     std::to_string(kMaxPathLength));
+    }
+  }
+  return Complain(pattern.empty() ? directory : pattern, ErrorText(number));
+}
+
+int ListDirectory(const std::string& directory, const std::string& pattern) {
+  if (::chdir(directory.c_str()) != 0) return Complain(directory, std::strerror(errno));
+  const std::string spec = SpecificationOf(pattern);
+  if (spec.find('?') != std::string::npos) {
+    return Complain(pattern, "'?' is no wildcard: tarvek shows its help pages for it; use '*'");
+  }
+  if (spec.find(' ') != std::string::npos) {
+    return Complain(pattern, "tarvek cuts its arguments at blanks: a specification holds none");
+  }
+  SetFatalErrorHook(ThrowRefusal);
+  std::string listing;
+  try {
+    std::string name = FirstMatch(spec);
+    // tarvek takes a directory it cannot search as one without matching files; a listing of
+    // it is an error.
+    if (const dos::Error error = dos::GetExtendedError().code;
+        name.empty() && error != dos::Error::None && error != dos::Error::NoMoreFiles) {
+      return Complain(pattern.empty() ? directory : pattern, ErrorText(OpenFailureNumber(error)));
+    }
+    for (; !name.empty(); name = NextMatch()) {
+      listing += EntryLine(FoundEntry());
+      listing += '\n';
+    }
+  } catch (const ListingRefused& refused) {
+    return ComplainOfRefusal(directory, pattern, spec, refused.number);
+  }
+  return Print(listing);
+}
+
+}  // namespace
+
+int TarvekDir(int argc, const char* const* argv) {
+  const Arguments arguments = ReadArguments(argc, argv);
+  if (arguments.help) return Print(kUsage);
+  if (!arguments.badOption.empty()) {
+    Complain({}, "unknown option '" + EscapedHostText(arguments.badOption) + "'");
+    std::fputs("Try 'tarvek-dir --help' for more information.\n", stderr);
+    return kFailure;
+  }
+  if (arguments.version) return Print(kVersion);
+  const std::vector<std::string>& operands = arguments.operands;
+  if (operands.size() > 2) {
+    return Complain({},
+                    "too many arguments: a directory and a pattern at most (quote the "
+                    "pattern, or the shell expands it)");
+  }
+  try {
+    return ListDirectory(operands.empty() ? std::string(kCurrentDirectory) : operands[0],
+                         operands.size() < 2 ? std::string() : operands[1]);
+  } catch (const std::bad_alloc&) {
+    return Complain({}, ErrorText(kOutOfMemory));
+  }
+}
+
+}  // namespace tarvek

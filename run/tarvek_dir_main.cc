@@ -1,0 +1,5 @@
+#include "run/tarvek_dir.h"
+
+int main(int argc, char** argv) {
+  return tarvek::TarvekDir(argc, argv);
+}

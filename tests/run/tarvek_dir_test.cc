@@ -1,0 +1,345 @@
+// tarvek-dir end to end: the built program on real directories, its lines against the names
+// that the built tarvek lists there, its messages and exit codes.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/code_page.h"
+#include "run/entry_line.h"
+#include "tests/run/run_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek::test {
+namespace {
+
+const std::vector<std::string> kUtcEnvironment = {"TZ=UTC", "PATH=/usr/bin:/bin"};
+
+ProgramResult RunTarvekDir(std::vector<std::string> arguments, const std::string& directory) {
+  RunOptions options;
+  options.program = TARVEK_DIR_BINARY;
+  options.arguments = std::move(arguments);
+  options.workingDirectory = directory;
+  options.environment = kUtcEnvironment;
+  return RunProgram(options);
+}
+
+std::vector<std::string> Lines(std::string_view text, std::string_view end = "\n") {
+  std::vector<std::string> lines;
+  for (std::size_t at = text.find(end); at != std::string_view::npos; at = text.find(end)) {
+    lines.emplace_back(text.substr(0, at));
+    text.remove_prefix(at + end.size());
+  }
+  return lines;
+}
+
+// The short names of tarvek-dir's lines, carried back into code page 850.
+std::vector<std::string> ListedShortNames(const ProgramResult& listing) {
+  std::vector<std::string> names;
+  for (const std::string& line : Lines(listing.output)) {
+    names.push_back(CarryIntoCodePage(line.substr(0, line.find(' ')), std::nullopt));
+  }
+  return names;
+}
+
+// The names that tarvek lists in a directory, in its order: the last component of every
+// "Source File:" line of a run of '*.*' with itself, logged so that no finding waits.
+std::vector<std::string> TarvekNames(const std::string& directory) {
+  TempDir logDirectory;
+  RunOptions options;
+  options.arguments = {"*.*", "*.*", logDirectory.Join("NAMES.LOG")};
+  options.workingDirectory = directory;
+  options.stdinTerminal = true;
+  const ProgramResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  constexpr std::string_view kSourceFile = "Source File:  ";
+  std::vector<std::string> names;
+  for (const std::string& line : Lines(run.output, "\r\n")) {
+    if (!line.starts_with(kSourceFile)) continue;
+    const std::string path = line.substr(0, line.find_last_not_of(' ') + 1);
+    names.push_back(path.substr(path.find_last_of("\\/") + 1));
+  }
+  return names;
+}
+
+// Every byte of the output is printable UTF-8 or a line end: nothing a terminal would act on.
+void ExpectNothingRaw(std::string_view output) {
+  while (!output.empty()) {
+    char32_t character = 0;
+    bool valid = false;
+    const std::size_t taken = DecodeUtf8(output, character, valid);
+    ASSERT_TRUE(valid) << "invalid UTF-8 before: " << output;
+    ASSERT_TRUE(character == '\n' ||
+                (character >= 0x20 && character != 0x7F && (character < 0x80 || character > 0x9F)))
+        << "control character " << static_cast<uint32_t>(character) << " before: " << output;
+    output.remove_prefix(taken);
+  }
+}
+
+void SetModified(const std::string& path, std::time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// 1994-03-07 21:15:42 UTC.
+constexpr std::time_t kMarch1994 = 763074942;
+
+TEST(TarvekDir, NamesAreTarvekNamesOnTheDemoCollection) {
+  const std::string demo = std::string(TARVEK_SOURCE_DIR) + "/examples/demo";
+  const ProgramResult listing = RunTarvekDir({demo}, "/");
+  ASSERT_EQ(listing.exitCode, 0) << listing.errors;
+  const std::vector<std::string> names = ListedShortNames(listing);
+  EXPECT_EQ(names.size(), 14u);
+  EXPECT_EQ(names, TarvekNames(demo));
+}
+
+TEST(TarvekDir, NamesAreTarvekNamesWhereAliasesCollide) {
+  TempDir dir;
+  std::uint8_t seed = 0;
+  const auto write = [&](const std::string& name) { dir.WriteFile(name, Module(name, ++seed)); };
+  // Long names sharing a basis, past the tenth alias, where the basis shortens.
+  for (int k = 1; k <= 11; ++k) write("Song Title " + std::to_string(100 + k) + ".mod");
+  // Case-only twins; old device names; names the eight-three rules refuse.
+  for (const char* name : {"TWIN.MOD", "Twin.mod", "twin.mod", "con.mod", "NUL", "prn.txt",
+                           "com1.mod", "clock$.mod", "v2.0.3.mod", "tuxmath-data_2.0.3-9_all",
+                           "a+b.mod", "[old].mod", " lead.mod", "trail .mod"}) {
+    write(name);
+  }
+  // Carried into code page 850, or not: umlauts, a no-break space, a character without a code
+  // page 850 form, bytes that are not UTF-8, control bytes, a backslash.
+  for (const char* name : {"Mörkö.mod", "a\u00A0b.mod", "\u6B4C.mod", "\xFF\xFE.mod", "bell\a.mod",
+                           "new\nline.mod", "back\\slash.mod"}) {
+    write(name);
+  }
+  // Never listed: hidden, a directory, a FIFO, a dangling link.
+  write(".hidden.mod");
+  write("...dots");
+  dir.MakeDirectory("sub.mod");
+  ASSERT_EQ(::mkfifo(dir.Join("fifo.mod").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.Join("dangling.mod").c_str()), 0);
+
+  const ProgramResult listing = RunTarvekDir({dir.path()}, "/");
+  ASSERT_EQ(listing.exitCode, 0) << listing.errors;
+  ExpectNothingRaw(listing.output);
+  const std::vector<std::string> names = ListedShortNames(listing);
+  EXPECT_EQ(names.size(), 32u);
+  EXPECT_EQ(names, TarvekNames(dir.path()));
+}
+
+TEST(TarvekDir, LinesHoldShortNameSizeDateTimeAndHostName) {
+  TempDir dir;
+  for (const auto& [name, size] : {std::pair{"song.mod", 5000},
+                                   {"Space Debris Remix.mod", 123},
+                                   {"Mörkö.mod", 0},
+                                   {"tab\there.mod", 7}}) {
+    SetModified(dir.WriteFile(name, std::string(size, 'x')), kMarch1994);
+  }
+  SetModified(dir.WriteFile("big.mod", std::string(1234567, 'x')), kMarch1994 + 86400 * 300);
+  const ProgramResult listing = RunTarvekDir({dir.path()}, "/");
+  EXPECT_EQ(listing.exitCode, 0);
+  EXPECT_EQ(listing.errors, "");
+  EXPECT_EQ(listing.output,
+            "MÖRKÖ.MOD              0  03-07-1994  21:15  Mörkö.mod\n"
+            "SPACED~1.MOD         123  03-07-1994  21:15  Space Debris Remix.mod\n"
+            "BIG.MOD          1234567  01-01-1995  21:15  big.mod\n"
+            "SONG.MOD            5000  03-07-1994  21:15  song.mod\n"
+            "TAB_HE~1.MOD           7  03-07-1994  21:15  tab\\x09here.mod\n");
+}
+
+TEST(TarvekDir, PatternIsTakenAsTarvekTakesItFromTheDirectory) {
+  TempDir dir;
+  dir.MakeDirectory("music");
+  dir.WriteFile("music/Acid Jazz (Remastered).mod", "a");
+  dir.WriteFile("music/Mörkö.mod", "b");
+  dir.WriteFile("music/song.mod", "c");
+  dir.WriteFile("music/notes.txt", "d");
+  const std::string music = dir.Join("music");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string directory;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"music", "*.mod"}, dir.path(), {"ACIDJA~1.MOD", "MÖRKÖ.MOD", "SONG.MOD"}},
+      {{"music", "acidja~1.mod"}, dir.path(), {"ACIDJA~1.MOD"}},
+      {{"music", "mörkö.*"}, dir.path(), {"MÖRKÖ.MOD"}},
+      {{"music", "*.TXT"}, dir.path(), {"NOTES.TXT"}},
+      {{"music", "NONE*.MOD"}, dir.path(), {}},
+      // A path as a finding shows it, from where tarvek ran; an absolute pattern.
+      {{".", "C:MUSIC/ACIDJA~1.MOD"}, dir.path(), {"ACIDJA~1.MOD"}},
+      {{"music", "../music/S*.MOD"}, dir.path(), {"SONG.MOD"}},
+      {{"/", music + "/SONG.MOD"}, "/", {"SONG.MOD"}},
+      {{}, music, {"ACIDJA~1.MOD", "MÖRKÖ.MOD", "NOTES.TXT", "SONG.MOD"}},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult listing = RunTarvekDir(c.arguments, c.directory);
+    EXPECT_EQ(listing.exitCode, 0) << listing.errors;
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(listing.output))
+      names.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(names, c.names) << (c.arguments.empty() ? "" : c.arguments.back());
+  }
+}
+
+TEST(TarvekDir, DeviceNameIsListedAsTheDeviceTarvekWouldRead) {
+  TempDir dir;
+  dir.WriteFile("con.mod", "x");
+  const ProgramResult device = RunTarvekDir({dir.path(), "CON.MOD"}, "/");
+  EXPECT_EQ(device.exitCode, 0);
+  EXPECT_TRUE(
+      FitsPattern(device.output, "CON             <DEVICE>  \1\1-\1\1-\1\1\1\1  \1\1:\1\1\n"))
+      << device.output;
+  const ProgramResult file = RunTarvekDir({dir.path(), "*.MOD"}, "/");
+  EXPECT_TRUE(file.output.starts_with("CON~1.MOD              1  ")) << file.output;
+  EXPECT_TRUE(file.output.ends_with("  con.mod\n")) << file.output;
+}
+
+TEST(TarvekDir, ErrorsAreOneLineOnStandardErrorWithExitCodeOne) {
+  TempDir dir;
+  dir.WriteFile("song.mod", "x");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"nosuch"}, "tarvek-dir: nosuch: No such file or directory\n"},
+      {{"song.mod"}, "tarvek-dir: song.mod: Not a directory\n"},
+      {{"new\nline"}, "tarvek-dir: new\\x0Aline: No such file or directory\n"},
+      {{".", "A?.MOD"},
+       "tarvek-dir: A?.MOD: '?' is no wildcard: tarvek shows its help pages for it; use '*'\n"},
+      {{".", "a b.mod"},
+       "tarvek-dir: a b.mod: tarvek cuts its arguments at blanks: a specification holds none\n"},
+      {{".", "a+*.mod"}, "tarvek-dir: a+*.mod: Bad file name\n"},
+      {{".", "ABCDEFGHI.MOD"}, "tarvek-dir: ABCDEFGHI.MOD: Bad file name\n"},
+      {{".", "D:*.MOD"}, "tarvek-dir: D:*.MOD: Device unavailable\n"},
+      {{".", "nosuch/*.MOD"}, "tarvek-dir: nosuch/*.MOD: Path not found\n"},
+      {{"a", "b", "c"},
+       "tarvek-dir: too many arguments: a directory and a pattern at most (quote the pattern, or "
+       "the shell expands it)\n"},
+      {{"-l"}, "tarvek-dir: unknown option '-l'\nTry 'tarvek-dir --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult run = RunTarvekDir(c.arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << c.errors;
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+TEST(TarvekDir, DirectoryNamedAfterTheOptionsEnd) {
+  TempDir dir;
+  dir.MakeDirectory("-x");
+  dir.WriteFile("-x/song.mod", "x");
+  const ProgramResult run = RunTarvekDir({"--", "-x"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_TRUE(run.output.starts_with("SONG.MOD ")) << run.output;
+}
+
+// The directory as the user nobody meets it: unreadable, or below one that cannot be read.
+TEST(TarvekDir, DirectoryTarvekCannotReadOrName) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  dir.MakeDirectory("unread");
+  dir.MakeDirectory("locked/open");
+  dir.WriteFile("unread/song.mod", "x");
+  dir.WriteFile("locked/open/song.mod", "x");
+  ASSERT_EQ(::chmod(dir.Join("unread").c_str(), 0311), 0);
+  ASSERT_EQ(::chmod(dir.Join("locked").c_str(), 0311), 0);
+  RunOptions options;
+  options.program = TARVEK_DIR_BINARY;
+  options.prefix = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  options.workingDirectory = dir.path();
+  options.arguments = {"unread"};
+  ProgramResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "tarvek-dir: unread: Path/File access error\n");
+  options.arguments = {"locked/open"};
+  run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors,
+            "tarvek-dir: locked/open: tarvek cannot name this directory: one above it cannot be "
+            "read\n");
+}
+
+TEST(TarvekDir, DirectoryTooDeepForTarvekStillTakesAnAbsolutePattern) {
+  TempDir dir;
+  std::string deep = "AAAAAAAA";
+  while (ProgramDirectory(dir.path()).size() + deep.size() < 130) deep += "/AAAAAAAA";
+  dir.MakeDirectory(deep);
+  dir.WriteFile(deep + "/song.mod", "x");
+  dir.WriteFile("top.mod", "x");
+  const std::string path = ProgramDirectory(dir.Join(deep));
+  const ProgramResult run = RunTarvekDir({deep}, dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "tarvek-dir: " + deep + ": too deep for tarvek: its path " + path +
+                            " has " + std::to_string(path.size()) +
+                            " characters, and a path from the root holds at most 129\n");
+  const ProgramResult absolute = RunTarvekDir({deep, dir.path() + "/*.MOD"}, dir.path());
+  EXPECT_EQ(absolute.exitCode, 0) << absolute.errors;
+  EXPECT_TRUE(absolute.output.starts_with("TOP.MOD ")) << absolute.output;
+}
+
+TEST(TarvekDir, HelpVersionAndAFailedWrite) {
+  const ProgramResult help = RunTarvekDir({"--help"}, "/");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.output.starts_with("Usage: tarvek-dir [DIRECTORY] [PATTERN]\n")) << help.output;
+  EXPECT_EQ(RunTarvekDir({"-h", "nosuch"}, "/").output, help.output);
+  const ProgramResult version = RunTarvekDir({"--version"}, "/");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output, "tarvek-dir 1.2\n(c) 1994 by Quillmoor Software\n");
+
+  RunOptions full;
+  full.prefix = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+  full.program = TARVEK_DIR_BINARY;
+  full.arguments = {"--version"};
+  const ProgramResult failed = RunProgram(full);
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.errors, "tarvek-dir: write error: No space left on device\n");
+}
+
+// What the manual page promises: printf '%b' turns a shown host name back into its bytes.
+TEST(TarvekDir, EscapedHostNamesComeBackThroughPrintf) {
+  TempDir dir;
+  const std::vector<std::string> hostNames = {"bell\a.mod",      "back\\slash.mod", "\xFF\xFE.mod",
+                                              "csi\xC2\x9B.mod", "esc\x1B[31m.mod", "x\x7F.mod"};
+  for (const std::string& name : hostNames) dir.WriteFile(name, "x");
+  const ProgramResult listing = RunTarvekDir({dir.path()}, "/");
+  ASSERT_EQ(listing.exitCode, 0);
+  ExpectNothingRaw(listing.output);
+  std::vector<std::string> restored;
+  for (const std::string& line : Lines(listing.output)) {
+    RunOptions printf;
+    printf.program = "/usr/bin/printf";
+    printf.arguments = {"%b", line.substr(kHostNameColumn - 1)};
+    restored.push_back(RunProgram(printf).output);
+  }
+  std::vector<std::string> sorted = hostNames;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(restored, sorted);
+}
+
+TEST(EscapedHostText, ShowsControlsBackslashesAndBadBytesAsEscapes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Acid Jazz (Remastered).mod", "Acid Jazz (Remastered).mod"},
+      {"Mörkö \u6B4C\u00A0.mod", "Mörkö \u6B4C\u00A0.mod"},
+      {"a\\b", "a\\\\b"},
+      {"\x01\t\n\r\x1B\x7F", "\\x01\\x09\\x0A\\x0D\\x1B\\x7F"},
+      {"\xC2\x80\xC2\x9B\xC2\x9F\xC2\xA0", "\\xC2\\x80\\xC2\\x9B\\xC2\\x9F\u00A0"},
+      {"\xFF\xFE", "\\xFF\\xFE"},
+      {"\xE6\xAD", "\\xE6\\xAD"},           // cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},           // overlong '/'
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedHostText(text), shown) << text;
+}
+
+}  // namespace
+}  // namespace tarvek::test
