@@ -36,16 +36,18 @@ void ExpectHandedBack(const PtySession& session) {
 }
 
 TEST(Display, DrawsTextAndGlyphsAtTheirCellsAndHandsBackAtTheEnd) {
-  PtySession session(Driver(
-      {"clear", "move", "3",          "10",   "text", "Hello",   "move", "25",
-       "1",     "text", "bottom row", "move", "7",    "1",       "text", "\\x01\\x80\\x00\\xB0|",
-       "move",  "12",   "78",         "text", "abc",  "waitkey", "move", "9",
-       "80",    "text", "z"}));
+  PtySession session(Driver({"clear", "move",    "3",          "10",
+                             "text",  "Hello",   "move",       "25",
+                             "1",     "text",    "bottom row", "move",
+                             "7",     "1",       "text",       "\\x01\\x80\\x00\\xB0\\xFF|",
+                             "move",  "12",      "78",         "text",
+                             "abc",   "waitkey", "move",       "9",
+                             "80",    "text",    "z"}));
   ASSERT_TRUE(session.WaitForText("abc")) << session.ScreenText();
   EXPECT_EQ(session.TextAt(3, 10, 5), "Hello");
   EXPECT_EQ(session.TextAt(25, 1, 10), "bottom row");
-  // 01h a smiling face, 80h C cedilla, 00h a blank, B0h a light shade.
-  EXPECT_EQ(session.TextAt(7, 1, 5), "\u263A\u00C7 \u2591|");
+  // 01h a smiling face, 80h C cedilla, 00h a blank, B0h a light shade, FFh a blank.
+  EXPECT_EQ(session.TextAt(7, 1, 6), "\u263A\u00C7 \u2591 |");
   // "abc" from column 78 fits exactly; nothing else of row 12 or 13 is touched.
   EXPECT_EQ(session.TextAt(12, 78, 3), "abc");
   EXPECT_EQ(session.RowText(13), std::string(80, ' '));
