@@ -25,7 +25,6 @@
 namespace tarvek {
 namespace {
 
-constexpr int kNormalExitCode = 0;
 constexpr int kSignalExitBase = 128;
 const std::string kBreakKey(2, '\0');  // the empty keyboard entry that Ctrl+Break leaves
 
@@ -50,6 +49,9 @@ struct ConsoleState {
   std::unique_ptr<Terminal> terminal;  // set on the display route
   std::unique_ptr<DisplayPrintTarget> display;
   std::unique_ptr<Keyboard> keyboard;  // set on the keyboard route
+  // Redirected standard input reached its end (or cannot be read): it holds no key, and no
+  // poll reads it again.
+  bool inputEnded = false;
   StreamPrintTarget stream{StandardOutputStream()};
 
   // A return from main without a program end still hands the console back.
@@ -117,9 +119,9 @@ void WriteOut() {
   }
 }
 
-// One byte of redirected standard input, read as blocking as the input is. The watched
-// signals stay blocked from the look at their flags to the wait, which unblocks them
-// atomically, so a SIGTERM during the wait is never lost.
+// One byte of redirected standard input, read as blocking as the input is; empty once the
+// input is at its end. The watched signals stay blocked from the look at their flags to the
+// wait, which unblocks them atomically, so a SIGTERM during the wait is never lost.
 std::string ReadStreamKey() {
   for (;;) {
     NoticeSignals();
@@ -139,8 +141,10 @@ std::string ReadStreamKey() {
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return std::string(1, byte);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    // The end of the input (or an input that cannot be read) is the normal end.
-    EndProgram(kNormalExitCode);
+    // At its end (cron, ssh, /dev/null) the input holds no key, and so does an input that
+    // cannot be read (a directory): an unattended run goes on to its end.
+    State().inputEnded = true;
+    return {};
   }
 }
 
@@ -241,16 +245,26 @@ std::string PollKey() {
     if (state.terminal) state.terminal->Tick();
     return state.keyboard->Poll();
   }
+  if (state.inputEnded) {
+    // No read and no flush: the pass polls after every comparison. Frames still come at
+    // their pace.
+    if (state.terminal) state.terminal->Tick();
+    return {};
+  }
   WriteOut();
   return ReadStreamKey();
 }
 
 void WaitForKey() {
   ConsoleState& state = State();
+  // An input at its end answers the wait at once, as a key would: there is nothing to show
+  // before a wait that does not happen.
+  if (state.inputEnded) return;
   WriteOut();
   for (;;) {
     if (!PollKey().empty()) return;
-    // Only the keyboard route comes back empty; the stream route blocks in its read.
+    // The stream route comes back empty only at the end of its input; its read blocks.
+    if (!state.keyboard) return;
     state.keyboard->Wait();
   }
 }

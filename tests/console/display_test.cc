@@ -270,11 +270,13 @@ TEST(Routes, KeyboardWithRedirectedOutput) {
 
 TEST(Routes, DisplayWithInputFromAnEmptyFile) {
   PtyOptions options;
-  options.argv = {"/bin/sh", "-c", "exec \"$0\" clear move 3 3 text shown keys 1 </dev/null",
+  options.argv = {"/bin/sh", "-c",
+                  "exec \"$0\" clear move 3 3 text shown move 5 1 poll waitkey </dev/null",
                   CONSOLE_DRIVER};
   PtySession session(options);
   EXPECT_EQ(session.WaitForExit(), 0);
   EXPECT_EQ(session.TextAt(3, 3, 5), "shown");
+  EXPECT_EQ(session.TextAt(5, 1, 6), "no key");
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_TRUE(session.ModesRestored());
 }
