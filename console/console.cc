@@ -52,6 +52,7 @@ struct ConsoleState {
   // Redirected standard input reached its end (or cannot be read): it holds no key, and no
   // poll reads it again.
   bool inputEnded = false;
+  bool ending = false;  // the end by SIGTERM or SIGHUP has begun
   StreamPrintTarget stream{StandardOutputStream()};
 
   // A return from main without a program end still hands the console back.
@@ -98,14 +99,54 @@ class RoutedScreenTarget : public PrintTarget {
   static PrintTarget& Current() { return RouteTarget(); }
 };
 
-// SIGTERM and SIGHUP end the program here, at an operation that can notice them; a resize
-// redraws.
+// Takes the terminal again after a stop: raw mode, SIGIO armed again, the cursor hidden and
+// the whole screen drawn from the model. The terminal's settings may have been changed by the
+// shell meanwhile; the ones saved at start stay those given back at the end.
+void TakeTerminalAgain() {
+  ConsoleState& state = State();
+  // Stopped again on the way (by SIGTTOU, in the background) and then continued, the program
+  // takes the terminal at its next operation, which that SIGCONT asks for; nothing is drawn
+  // meanwhile. An end that came with the SIGCONT needs no screen.
+  if (state.keyboard && !state.keyboard->Start()) return;
+  if (PendingEndSignal() != 0) return;
+  if (state.terminal) state.terminal->Resume();
+}
+
+// Hands the terminal back as every end does (the pending frame drawn, the cursor shown at the
+// print position, the settings restored) and stops as SIGTSTP would, until continued.
+void StopForJobControl() {
+  ConsoleState& state = State();
+  if (state.terminal) state.terminal->Release();
+  StandardOutputStream().Flush();
+  RestoreTerminalSettings();
+  StopAsSuspended();
+}
+
+// The signals that act at an operation that can notice them: SIGTERM and SIGHUP end the
+// program, SIGTSTP stops it, SIGCONT takes the terminal again, a resize redraws. One flag
+// tells whether any came, so the many calls of a run pay one load.
 void NoticeSignals() {
-  if (const int signal = PendingEndSignal(); signal != 0) {
-    ClearEndSignal();
+  if (!TakeAttention()) return;
+  ConsoleState& state = State();
+  if (const int signal = PendingEndSignal(); signal != 0 && !state.ending) {
+    // Once: a console operation on the way out (the exit prompt) does not end it again.
+    state.ending = true;
     EndProgram(kSignalExitBase + signal);
   }
-  if (TakeResize() && State().terminal) State().terminal->Redraw();
+  const bool resized = TakeResize();
+  // Continued after a stop from outside (SIGSTOP), or in the background.
+  bool continued = TakeContinued();
+  if (TakeStopRequest()) {
+    StopForJobControl();
+    // Taken again even when the system discarded the stop (an orphaned process group).
+    TakeContinued();
+    continued = true;
+  }
+  if (continued) {
+    TakeTerminalAgain();
+  } else if (resized && state.terminal) {
+    state.terminal->Redraw();
+  }
 }
 
 // Everything printed so far reaches standard output: before a wait or a read of standard

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/signals.h"
 
 namespace tarvek {
 namespace {
@@ -26,6 +27,13 @@ constexpr std::array<bool, 256> kActs = [] {
 }();
 // How long a full output may keep the program waiting before its bytes are dropped.
 constexpr int kFullWaitMilliseconds = 5000;
+// The same at an end by signal.
+constexpr int kEndWaitMilliseconds = 200;
+
+bool Writable(int fd, int milliseconds) {
+  pollfd output{fd, POLLOUT, 0};
+  return poll(&output, 1, milliseconds) > 0 && (output.revents & POLLOUT) != 0;
+}
 
 // The position of the first byte that acts, or the size when none does.
 std::size_t FirstActingByte(std::string_view bytes) {
@@ -89,6 +97,9 @@ void OutputStream::WriteRaw(std::string_view bytes) {
 
 void WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
+    // Once SIGTERM or SIGHUP came, nothing waits long for an output that takes nothing more
+    // (a terminal that is not read): the rest is dropped and the program ends.
+    if (PendingEndSignal() != 0 && !Writable(fd, kEndWaitMilliseconds)) return;
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -96,8 +107,7 @@ void WriteFully(int fd, std::string_view bytes) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Another program left the shared descriptor non-blocking: wait until it takes more.
-      pollfd writable{fd, POLLOUT, 0};
-      if (poll(&writable, 1, kFullWaitMilliseconds) <= 0) return;
+      if (!Writable(fd, kFullWaitMilliseconds)) return;
     } else {
       return;
     }

@@ -72,6 +72,13 @@ void SaveTerminalSettings() {
 }
 
 void RestoreTerminalSettings() {
+  // With SIGTTOU blocked the settings are given back even by a process in the background
+  // (ended there by SIGTERM), which would otherwise stop at the change instead of ending.
+  sigset_t terminalOutput;
+  sigemptyset(&terminalOutput);
+  sigaddset(&terminalOutput, SIGTTOU);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &terminalOutput, &before);
   if (cursorHidden != 0) {
     cursorHidden = 0;
     (void)!::write(STDOUT_FILENO, kShowCursor.data(), kShowCursor.size());
@@ -79,6 +86,7 @@ void RestoreTerminalSettings() {
   if (saved.outputSaved) tcsetattr(STDOUT_FILENO, TCSANOW, &saved.output);
   if (saved.inputSaved) tcsetattr(STDIN_FILENO, TCSANOW, &saved.input);
   if (saved.flagsSaved) fcntl(STDIN_FILENO, F_SETFL, saved.inputFlags);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 Terminal::Terminal(Screen& screen) : screen_(screen) {
@@ -229,7 +237,7 @@ void Terminal::TickChanged() {
 }
 
 void Terminal::Render() {
-  if (framing_) DrawChangedCells();
+  if (framing_ && held_) DrawChangedCells();
   drawnChanges_ = screen_.changes();
   lastFrameNanoseconds_ = CoarseNow();
   lastGateCheckNanoseconds_ = lastFrameNanoseconds_;
@@ -240,9 +248,18 @@ void Terminal::Render() {
 
 void Terminal::Redraw() {
   ReadSize();
-  if (!framing_) return;
+  if (!framing_ || !held_) return;
   ForgetFrame();
   Render();
+}
+
+void Terminal::Resume() {
+  held_ = true;
+  if (framing_) {
+    out_ += kHideCursor;
+    cursorHidden = 1;
+  }
+  Redraw();
 }
 
 void Terminal::DrawChangedCells() {
@@ -309,7 +326,11 @@ void Terminal::Send() {
 }
 
 void Terminal::Release() {
+  // Given back at a stop and not taken again (the program went on in the background): the
+  // terminal stays as it was given back.
+  if (!held_) return;
   Render();
+  held_ = false;
   if (!framing_) return;
   // The cursor comes back at the print position; a pending column shows in the last column.
   const int row = std::min(screen_.row(), rows_);

@@ -63,9 +63,11 @@ class Terminal {
   void Render();
   // Draws everything again after the terminal changed its size.
   void Redraw();
-  // The last frame, then the cursor shown at the print position. The terminal settings are
-  // restored by RestoreTerminalSettings.
+  // The last frame, then the cursor shown at the print position: at every end and before a
+  // stop. The terminal settings are restored by RestoreTerminalSettings.
   void Release();
+  // After a stop: the cursor hidden again and everything drawn again from the model.
+  void Resume();
 
  private:
   void TickChanged();
@@ -98,6 +100,9 @@ class Terminal {
   int cursorRow_ = 0;  // where the terminal's cursor stands; 0 when not known
   int cursorColumn_ = 0;
   int attribute_ = -1;  // the attribute last set; -1 when not known
+  // The terminal is the program's: from the start to a stop, and again from Resume. While it
+  // is not, frames change the model only.
+  bool held_ = true;
 };
 
 }  // namespace tarvek

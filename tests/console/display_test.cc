@@ -6,10 +6,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/process_state.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -153,6 +156,25 @@ TEST(Display, TerminateAndHangupEndTheProgramWithTheTerminalRestored) {
     EXPECT_EQ(session.CursorColumn(), 12);
     ExpectHandedBack(session);
   }
+}
+
+// A terminal that takes nothing more (nobody reads it) keeps a write waiting; SIGTERM still
+// ends the program at once, with its settings restored, though its last bytes cannot be drawn.
+TEST(Display, TerminateWhileAWriteToAFullTerminalWaits) {
+  const std::string block(100000, 'w');
+  PtySession session(Driver({"line", block, "line", block, "line", "never drawn"}));
+  // Nothing is read from the terminal here: the program's write fills it up and waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(test::ProcessState(session.pid()), 'S');
+  session.Signal(SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (test::ProcessState(session.pid()) != 'Z' && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(test::ProcessState(session.pid()), 'Z') << "still waiting for the terminal";
+  EXPECT_EQ(session.WaitForExit(), 143);
+  EXPECT_TRUE(session.ModesRestored());
+  EXPECT_EQ(session.FileStatusFlags() & O_ASYNC, 0);
 }
 
 TEST(Display, CrashRestoresTheTerminalAndDiesByTheSignal) {
