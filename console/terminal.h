@@ -23,7 +23,9 @@ void RestoreTerminalSettings();
 // Draws one Screen into the terminal on standard output. Before the first clear its output
 // follows the terminal's own cursor as ordinary line output does; from the first clear on it
 // owns the top-left 80x25 cells and draws frames: only the cells that changed since the last
-// frame, at most one frame per kFrameInterval, each frame in one write.
+// frame, at most one frame per kFrameInterval, each frame in one write. While the terminal has
+// fewer than 80 columns or 24 rows it shows a notice of the size needed instead, and draws the
+// whole screen as soon as a resize makes it fit.
 class Terminal {
  public:
   explicit Terminal(Screen& screen);
@@ -78,6 +80,8 @@ class Terminal {
   void Bell();
   void StartFrames();
   void ForgetFrame();
+  void DrawNotice();
+  bool TooSmall() const { return rows_ < kTextAreaRows || columns_ < kScreenWidth; }
   void ReadSize();
   void DrawChangedCells();
   void MoveTerminalCursor(int row, int column);

@@ -245,6 +245,77 @@ TEST(Display, ResizeRedrawsEverything) {
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+// A terminal with fewer than 80 columns or 24 rows shows, at its top left, a notice of the size
+// needed and the size it has, wrapped and cut to fit, and not one cell of the screen; the
+// program goes on, keys included, and at the end the cursor stands below the notice.
+TEST(Display, ATerminalTooSmallShowsANoticeInsteadOfTheScreen) {
+  struct Case {
+    int rows, columns;
+    std::vector<std::string> notice;
+  };
+  const Case cases[] = {
+      {20, 60, {"TARVEK needs 80x25; this terminal is 60x20"}},
+      {25, 79, {"TARVEK needs 80x25; this terminal is 79x25"}},
+      {23, 80, {"TARVEK needs 80x25; this terminal is 80x23"}},
+      {10, 20, {"TARVEK needs 80x25;", "this terminal is", "20x10"}},
+      {3, 8, {"TARVEK", "needs"}},  // cut to the rows but one
+      {4, 5, {"TARVE", "K", "needs"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    PtySession session(Driver({"clear", "move", "2", "1", "text", "SCREEN", "waitkey", "move", "1",
+                               "1", "line", "SCREEN", "keys", "1"},
+                              c.rows, c.columns));
+    ASSERT_TRUE(session.WaitForText(c.notice.back())) << session.ScreenText();
+    session.SendKeys("k");
+    session.Settle(test::Timeout{50});
+    session.SendKeys("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    for (std::size_t i = 0; i < c.notice.size(); ++i) {
+      std::string row = c.notice[i];
+      row.resize(static_cast<std::size_t>(c.columns), ' ');
+      EXPECT_EQ(session.RowText(static_cast<int>(i) + 1), row);
+    }
+    EXPECT_EQ(session.Output().find("SCREEN"), std::string::npos) << session.ScreenText();
+    EXPECT_EQ(session.CursorRow(), static_cast<int>(c.notice.size()) + 1);
+    EXPECT_EQ(session.CursorColumn(), 1);
+    ExpectHandedBack(session);
+  }
+}
+
+// A resize that makes the terminal fit draws the whole screen; one that makes it too small
+// brings the notice back.
+TEST(Display, AResizeBetweenTooSmallAndFittingSwapsTheNoticeAndTheScreen) {
+  PtySession session(Driver({"clear", "move", "20", "60", "text", "far corner", "move", "1", "1",
+                             "text", "near", "waitkey"},
+                            20, 60));
+  ASSERT_TRUE(session.WaitForText("this terminal is 60x20")) << session.ScreenText();
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitForText("far corner")) << session.ScreenText();
+  EXPECT_EQ(session.TextAt(1, 1, 10), "near      ");
+  EXPECT_FALSE(session.CursorVisible());
+  session.Resize(24, 70);
+  ASSERT_TRUE(session.WaitForText("this terminal is 70x24")) << session.ScreenText();
+  EXPECT_EQ(session.ScreenText().find("near"), std::string::npos) << session.ScreenText();
+  session.SendKeys("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  ExpectHandedBack(session);
+}
+
+// The fatal report and its prompt cannot stand on a screen that is not shown: they follow the
+// notice as lines.
+TEST(Display, FatalErrorOnATerminalTooSmallShowsBelowTheNotice) {
+  PtySession session(Driver({"clear", "move", "4", "1", "text", "before", "fatal"}, 20, 70));
+  ASSERT_TRUE(session.WaitForText("Press any key to return to system")) << session.ScreenText();
+  EXPECT_EQ(session.TextAt(3, 1, 40), "Illegal function call in module TARVEK12");
+  EXPECT_EQ(session.TextAt(5, 1, 33), "Press any key to return to system");
+  EXPECT_EQ(session.ScreenText().find("before"), std::string::npos);
+  session.Settle(test::Timeout{800});
+  session.SendKeys("\r");
+  EXPECT_EQ(session.WaitForExit(), 255);
+  ExpectHandedBack(session);
+}
+
 // Keys as the terminal sends them, and Ctrl+Break as SIGINT, reach PollKey in order.
 TEST(Keyboard, KeysAndBreakReachPollKey) {
   PtySession session(Driver({"clear", "line", "ready", "keys", "6"}));
