@@ -163,15 +163,19 @@ TEST(Display, TerminateAndHangupEndTheProgramWithTheTerminalRestored) {
 TEST(Display, TerminateWhileAWriteToAFullTerminalWaits) {
   const std::string block(100000, 'w');
   PtySession session(Driver({"line", block, "line", block, "line", "never drawn"}));
-  // Nothing is read from the terminal here: the program's write fills it up and waits.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(test::ProcessState(session.pid()), 'S');
+  // Nothing is read from the terminal here: the program's write fills it up and waits (the
+  // program sleeps nowhere else).
+  const auto reaches = [&](char state) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (test::ProcessState(session.pid()) != state &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return test::ProcessState(session.pid()) == state;
+  };
+  ASSERT_TRUE(reaches('S'));
   session.Signal(SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (test::ProcessState(session.pid()) != 'Z' && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(test::ProcessState(session.pid()), 'Z') << "still waiting for the terminal";
+  EXPECT_TRUE(reaches('Z')) << "still waiting for the terminal";
   EXPECT_EQ(session.WaitForExit(), 143);
   EXPECT_TRUE(session.ModesRestored());
   EXPECT_EQ(session.FileStatusFlags() & O_ASYNC, 0);
