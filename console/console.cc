@@ -25,7 +25,6 @@
 namespace tarvek {
 namespace {
 
-constexpr int kNormalExitCode = 0;
 constexpr int kSignalExitBase = 128;
 const std::string kBreakKey(2, '\0');  // the empty keyboard entry that Ctrl+Break leaves
 
@@ -50,6 +49,10 @@ struct ConsoleState {
   std::unique_ptr<Terminal> terminal;  // set on the display route
   std::unique_ptr<DisplayPrintTarget> display;
   std::unique_ptr<Keyboard> keyboard;  // set on the keyboard route
+  // Redirected standard input reached its end (or cannot be read): it holds no key, and no
+  // poll reads it again.
+  bool inputEnded = false;
+  bool ending = false;  // the end by SIGTERM or SIGHUP has begun
   StreamPrintTarget stream{StandardOutputStream()};
 
   // A return from main without a program end still hands the console back.
@@ -96,14 +99,54 @@ class RoutedScreenTarget : public PrintTarget {
   static PrintTarget& Current() { return RouteTarget(); }
 };
 
-// SIGTERM and SIGHUP end the program here, at an operation that can notice them; a resize
-// redraws.
+// Takes the terminal again after a stop: raw mode, SIGIO armed again, the cursor hidden and
+// the whole screen drawn from the model. The terminal's settings may have been changed by the
+// shell meanwhile; the ones saved at start stay those given back at the end.
+void TakeTerminalAgain() {
+  ConsoleState& state = State();
+  // Stopped again on the way (by SIGTTOU, in the background) and then continued, the program
+  // takes the terminal at its next operation, which that SIGCONT asks for; nothing is drawn
+  // meanwhile. An end that came with the SIGCONT needs no screen.
+  if (state.keyboard && !state.keyboard->Start()) return;
+  if (PendingEndSignal() != 0) return;
+  if (state.terminal) state.terminal->Resume();
+}
+
+// Hands the terminal back as every end does (the pending frame drawn, the cursor shown at the
+// print position, the settings restored) and stops as SIGTSTP would, until continued.
+void StopForJobControl() {
+  ConsoleState& state = State();
+  if (state.terminal) state.terminal->Release();
+  StandardOutputStream().Flush();
+  RestoreTerminalSettings();
+  StopAsSuspended();
+}
+
+// The signals that act at an operation that can notice them: SIGTERM and SIGHUP end the
+// program, SIGTSTP stops it, SIGCONT takes the terminal again, a resize redraws. One flag
+// tells whether any came, so the many calls of a run pay one load.
 void NoticeSignals() {
-  if (const int signal = PendingEndSignal(); signal != 0) {
-    ClearEndSignal();
+  if (!TakeAttention()) return;
+  ConsoleState& state = State();
+  if (const int signal = PendingEndSignal(); signal != 0 && !state.ending) {
+    // Once: a console operation on the way out (the exit prompt) does not end it again.
+    state.ending = true;
     EndProgram(kSignalExitBase + signal);
   }
-  if (TakeResize() && State().terminal) State().terminal->Redraw();
+  const bool resized = TakeResize();
+  // Continued after a stop from outside (SIGSTOP), or in the background.
+  bool continued = TakeContinued();
+  if (TakeStopRequest()) {
+    StopForJobControl();
+    // Taken again even when the system discarded the stop (an orphaned process group).
+    TakeContinued();
+    continued = true;
+  }
+  if (continued) {
+    TakeTerminalAgain();
+  } else if (resized && state.terminal) {
+    state.terminal->Redraw();
+  }
 }
 
 // Everything printed so far reaches standard output: before a wait or a read of standard
@@ -117,9 +160,9 @@ void WriteOut() {
   }
 }
 
-// One byte of redirected standard input, read as blocking as the input is. The watched
-// signals stay blocked from the look at their flags to the wait, which unblocks them
-// atomically, so a SIGTERM during the wait is never lost.
+// One byte of redirected standard input, read as blocking as the input is; empty once the
+// input is at its end. The watched signals stay blocked from the look at their flags to the
+// wait, which unblocks them atomically, so a SIGTERM during the wait is never lost.
 std::string ReadStreamKey() {
   for (;;) {
     NoticeSignals();
@@ -139,8 +182,10 @@ std::string ReadStreamKey() {
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) return std::string(1, byte);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    // The end of the input (or an input that cannot be read) is the normal end.
-    EndProgram(kNormalExitCode);
+    // At its end (cron, ssh, /dev/null) the input holds no key, and so does an input that
+    // cannot be read (a directory): an unattended run goes on to its end.
+    State().inputEnded = true;
+    return {};
   }
 }
 
@@ -241,16 +286,26 @@ std::string PollKey() {
     if (state.terminal) state.terminal->Tick();
     return state.keyboard->Poll();
   }
+  if (state.inputEnded) {
+    // No read and no flush: the pass polls after every comparison. Frames still come at
+    // their pace.
+    if (state.terminal) state.terminal->Tick();
+    return {};
+  }
   WriteOut();
   return ReadStreamKey();
 }
 
 void WaitForKey() {
   ConsoleState& state = State();
+  // An input at its end answers the wait at once, as a key would: there is nothing to show
+  // before a wait that does not happen.
+  if (state.inputEnded) return;
   WriteOut();
   for (;;) {
     if (!PollKey().empty()) return;
-    // Only the keyboard route comes back empty; the stream route blocks in its read.
+    // The stream route comes back empty only at the end of its input; its read blocks.
+    if (!state.keyboard) return;
     state.keyboard->Wait();
   }
 }

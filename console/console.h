@@ -45,11 +45,12 @@ void PrintItem(Channel channel, int16_t number, Separator separator,
 
 // The oldest key, consumed: empty when none is waiting (never waits on the keyboard), one byte
 // for a key with a character code, 00h and the scan code for one without, 00h 00h for
-// Ctrl+Break. On the stream route one byte of standard input; its end ends the program as the
-// normal end does.
+// Ctrl+Break. On the stream route one byte of standard input, read as blocking as the input
+// is; an input at its end holds no key, and later polls read nothing.
 std::string PollKey();
 
-// Polls until a key comes; the key is consumed and discarded.
+// Polls until a key comes; the key is consumed and discarded. Returns at once, as if a key had
+// come, when redirected standard input is at its end.
 void WaitForKey();
 
 // Sounds the console bell: the byte 07h through direct console output.

@@ -28,7 +28,7 @@ constexpr int kHangupExitCode = 128 + SIGHUP;
 
 }  // namespace
 
-void Keyboard::Start() {
+bool Keyboard::Start() {
   termios raw;
   if (tcgetattr(STDIN_FILENO, &raw) == 0) {
     raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
@@ -36,13 +36,14 @@ void Keyboard::Start() {
     raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0 && errno == EINTR) return false;
   }
   const int flags = fcntl(STDIN_FILENO, F_GETFL);
   signalled_ = flags != -1 && fcntl(STDIN_FILENO, F_SETOWN, getpid()) == 0 &&
                fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) == 0;
   // Keys typed before the signal was armed raised no SIGIO.
   MarkInputArrived();
+  return true;
 }
 
 void Keyboard::ReadArrivedInput() {
@@ -54,8 +55,10 @@ void Keyboard::ReadArrivedInput() {
       if (decoder_.Pending()) escapeDue_ = CoarseNow() + kEscapeWait;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) EndOnHangup();
+    // A read that blocks after all (the terminal put back in line mode by someone else) ends
+    // at SIGTERM and SIGHUP, which the next console operation acts on.
+    if (n < 0 && errno == EINTR && PendingEndSignal() == 0) continue;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) EndOnHangup();
     return;  // VMIN 0, VTIME 0: nothing more waiting
   }
 }

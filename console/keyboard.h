@@ -15,8 +15,9 @@ class Keyboard {
  public:
   // Puts the terminal in raw mode (no echo, no line editing, no signal keys, no flow control,
   // reads that never block) and asks for SIGIO on input. The settings to restore were saved
-  // by SaveTerminalSettings.
-  void Start();
+  // by SaveTerminalSettings. Again after a stop, too. Returns false when a signal interrupted
+  // the change (a background process is stopped by SIGTTOU there, until continued).
+  bool Start();
 
   // The oldest key, or the empty text when none is waiting. Costs no system call unless input
   // arrived since the last read; an Esc alone becomes a key once kEscapeWait has passed.

@@ -1,5 +1,6 @@
 #include "console/output_stream.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/signals.h"
 
 namespace tarvek {
 namespace {
@@ -26,6 +28,38 @@ constexpr std::array<bool, 256> kActs = [] {
 }();
 // How long a full output may keep the program waiting before its bytes are dropped.
 constexpr int kFullWaitMilliseconds = 5000;
+// The same at an end by signal.
+constexpr int kEndWaitMilliseconds = 200;
+
+bool Writable(int fd, int milliseconds) {
+  pollfd output{fd, POLLOUT, 0};
+  return poll(&output, 1, milliseconds) > 0 && (output.revents & POLLOUT) != 0;
+}
+
+// The descriptor of one WriteFully made non-blocking once an end signal has come, and its file
+// status flags (shared with the shell) given back when the write is done.
+class EndWrite {
+ public:
+  explicit EndWrite(int fd) : fd_(fd) {}
+  EndWrite(const EndWrite&) = delete;
+  EndWrite& operator=(const EndWrite&) = delete;
+  ~EndWrite() {
+    if (savedFlags_ != -1) fcntl(fd_, F_SETFL, savedFlags_);
+  }
+  // Turns the descriptor non-blocking when an end signal has come since the write began.
+  void Notice() {
+    if (active_ || PendingEndSignal() == 0) return;
+    active_ = true;
+    savedFlags_ = fcntl(fd_, F_GETFL);
+    if (savedFlags_ != -1) fcntl(fd_, F_SETFL, savedFlags_ | O_NONBLOCK);
+  }
+  bool active() const { return active_; }
+
+ private:
+  int fd_;
+  bool active_ = false;
+  int savedFlags_ = -1;
+};
 
 // The position of the first byte that acts, or the size when none does.
 std::size_t FirstActingByte(std::string_view bytes) {
@@ -88,16 +122,23 @@ void OutputStream::WriteRaw(std::string_view bytes) {
 }
 
 void WriteFully(int fd, std::string_view bytes) {
+  // Once SIGTERM or SIGHUP came, no write may wait long for an output that takes nothing more
+  // (a terminal nobody reads): from then on the descriptor is written without blocking, and
+  // what a short wait cannot place is dropped, so the program ends.
+  EndWrite endWrite(fd);
   while (!bytes.empty()) {
+    endWrite.Notice();
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Another program left the shared descriptor non-blocking: wait until it takes more.
-      pollfd writable{fd, POLLOUT, 0};
-      if (poll(&writable, 1, kFullWaitMilliseconds) <= 0) return;
+      // Another program left the shared descriptor non-blocking, or the end made it so: wait
+      // until it takes more.
+      if (!Writable(fd, endWrite.active() ? kEndWaitMilliseconds : kFullWaitMilliseconds)) {
+        return;
+      }
     } else {
       return;
     }

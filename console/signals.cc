@@ -10,6 +10,9 @@ volatile sig_atomic_t breakRequested = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t inputArrived = 0;
 volatile sig_atomic_t endSignal = 0;
+volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t attention = 0;
 }  // namespace signal_flags
 
 namespace {
@@ -23,12 +26,22 @@ void OnBreak(int) {
 }
 void OnResize(int) {
   signal_flags::resized = 1;
+  signal_flags::attention = 1;
 }
 void OnInput(int) {
   signal_flags::inputArrived = 1;
 }
 void OnEnd(int signal) {
   signal_flags::endSignal = signal;
+  signal_flags::attention = 1;
+}
+void OnStop(int) {
+  signal_flags::stopRequested = 1;
+  signal_flags::attention = 1;
+}
+void OnContinue(int) {
+  signal_flags::continued = 1;
+  signal_flags::attention = 1;
 }
 
 // The handler was installed with SA_RESETHAND: the raised signal stays blocked until the
@@ -56,6 +69,8 @@ void InstallSignalHandlers(void (*crashRestore)()) {
   Install(SIGIO, OnInput, 0);
   Install(SIGTERM, OnEnd, 0);
   Install(SIGHUP, OnEnd, 0);
+  Install(SIGTSTP, OnStop, 0);
+  Install(SIGCONT, OnContinue, 0);
   Install(SIGPIPE, SIG_IGN, 0);
   for (int signal : kCrashSignals) Install(signal, OnCrash, SA_RESETHAND);
 }
@@ -63,8 +78,24 @@ void InstallSignalHandlers(void (*crashRestore)()) {
 sigset_t WatchedSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : {SIGINT, SIGWINCH, SIGIO, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+  for (int signal : {SIGINT, SIGWINCH, SIGIO, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) {
+    sigaddset(&set, signal);
+  }
   return set;
+}
+
+void StopAsSuspended() {
+  // The default action stops the process inside raise; a SIGTSTP that comes in between does
+  // the same.
+  Install(SIGTSTP, SIG_DFL, 0);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &stop, &before);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  Install(SIGTSTP, OnStop, 0);
 }
 
 }  // namespace tarvek

@@ -1,7 +1,7 @@
 #pragma once
 // The signals the console answers. Their handlers only set flags, which the console reads at
-// its next operation; the crash handler alone acts at once: it restores the terminal and lets
-// the program die by the signal.
+// its next operation and in every wait; the crash handler alone acts at once: it restores the
+// terminal and lets the program die by the signal.
 
 #include <csignal>
 
@@ -13,6 +13,11 @@ extern volatile sig_atomic_t breakRequested;  // SIGINT
 extern volatile sig_atomic_t resized;         // SIGWINCH
 extern volatile sig_atomic_t inputArrived;    // SIGIO
 extern volatile sig_atomic_t endSignal;       // SIGTERM or SIGHUP: its number
+extern volatile sig_atomic_t stopRequested;   // SIGTSTP
+extern volatile sig_atomic_t continued;       // SIGCONT
+// Set with each of resized, endSignal, stopRequested and continued, so that the console's
+// operations look at one flag while none of them is set.
+extern volatile sig_atomic_t attention;
 }  // namespace signal_flags
 
 // Installs the handlers (without SA_RESTART, so a blocked read or poll returns EINTR and the
@@ -32,10 +37,6 @@ inline bool Take(volatile sig_atomic_t& flag) {
 inline bool TakeBreakRequest() {
   return signal_flags::Take(signal_flags::breakRequested);
 }
-// SIGWINCH since the last call: the terminal changed its size.
-inline bool TakeResize() {
-  return signal_flags::Take(signal_flags::resized);
-}
 // SIGIO since the last call: input arrived on the keyboard.
 inline bool TakeInputArrived() {
   return signal_flags::Take(signal_flags::inputArrived);
@@ -45,22 +46,42 @@ inline void MarkInputArrived() {
   signal_flags::inputArrived = 1;
 }
 
-// SIGTERM or SIGHUP, once received: the signal number, else 0.
+// Whether SIGWINCH, SIGTERM, SIGHUP, SIGTSTP or SIGCONT came since the last call. Taken before
+// the flags below are looked at, so a signal that comes while they are is seen at the next call.
+inline bool TakeAttention() {
+  return signal_flags::Take(signal_flags::attention);
+}
+// SIGWINCH since the last call: the terminal changed its size.
+inline bool TakeResize() {
+  return signal_flags::Take(signal_flags::resized);
+}
+// SIGTSTP since the last call: the program is asked to stop.
+inline bool TakeStopRequest() {
+  return signal_flags::Take(signal_flags::stopRequested);
+}
+// SIGCONT since the last call: the program was stopped and goes on.
+inline bool TakeContinued() {
+  return signal_flags::Take(signal_flags::continued);
+}
+
+// SIGTERM or SIGHUP, once received: the signal number, else 0. It stays set to the end, so
+// that no write of the end waits for a terminal that takes nothing more.
 inline int PendingEndSignal() {
   return signal_flags::endSignal;
-}
-// Forgets the end signal once its end has begun.
-inline void ClearEndSignal() {
-  signal_flags::endSignal = 0;
 }
 
 // Whether any flag is set that a wait must return for.
 inline bool AnySignalFlag() {
   using namespace signal_flags;
-  return breakRequested != 0 || resized != 0 || inputArrived != 0 || endSignal != 0;
+  return breakRequested != 0 || inputArrived != 0 || attention != 0;
 }
 
 // The signals whose flags the waits watch, blocked; a wait unblocks them atomically (ppoll).
 sigset_t WatchedSignals();
+
+// Stops the process as SIGTSTP does by default, and returns once it is continued (at once when
+// the system discards the stop, as for an orphaned process group). The terminal must already
+// be handed back.
+void StopAsSuspended();
 
 }  // namespace tarvek

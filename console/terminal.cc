@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <vector>
 
 #include "console/coarse_clock.h"
 #include "console/output_stream.h"
@@ -62,6 +63,35 @@ constexpr uint8_t kForegroundMask = 0x07;
 constexpr uint8_t kBrightBit = 0x08;
 constexpr int kBackgroundShift = 4;
 
+// The notice that stands in place of the screen on a terminal too small for it: the size needed
+// and the size it has, wrapped at blanks to the terminal's width (a word longer than that is
+// cut) and cut to its rows but one, which is kept for what follows the notice.
+std::vector<std::string> NoticeLines(int rows, int columns) {
+  const std::string text = "TARVEK needs " + std::to_string(kScreenWidth) + "x" +
+                           std::to_string(kScreenRows) + "; this terminal is " +
+                           std::to_string(columns) + "x" + std::to_string(rows);
+  const std::size_t width = static_cast<std::size_t>(columns);
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() <= width) {
+      line += ' ' + word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    for (; word.size() > width; word.erase(0, width)) lines.push_back(word.substr(0, width));
+    line = word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(rows - 1, 1))));
+  return lines;
+}
+
 }  // namespace
 
 void SaveTerminalSettings() {
@@ -72,6 +102,13 @@ void SaveTerminalSettings() {
 }
 
 void RestoreTerminalSettings() {
+  // With SIGTTOU blocked the settings are given back even by a process in the background
+  // (ended there by SIGTERM), which would otherwise stop at the change instead of ending.
+  sigset_t terminalOutput;
+  sigemptyset(&terminalOutput);
+  sigaddset(&terminalOutput, SIGTTOU);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &terminalOutput, &before);
   if (cursorHidden != 0) {
     cursorHidden = 0;
     (void)!::write(STDOUT_FILENO, kShowCursor.data(), kShowCursor.size());
@@ -79,6 +116,7 @@ void RestoreTerminalSettings() {
   if (saved.outputSaved) tcsetattr(STDOUT_FILENO, TCSANOW, &saved.output);
   if (saved.inputSaved) tcsetattr(STDIN_FILENO, TCSANOW, &saved.input);
   if (saved.flagsSaved) fcntl(STDIN_FILENO, F_SETFL, saved.inputFlags);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 Terminal::Terminal(Screen& screen) : screen_(screen) {
@@ -171,7 +209,9 @@ void Terminal::LineDirectByte(uint8_t byte) {
 
 void Terminal::WriteDirect(std::string_view bytes) {
   for (char c : bytes) {
-    if (framing_) {
+    // While the screen cannot be shown, direct output (the fatal report and its prompt) goes on
+    // as lines below the notice, so that it is seen.
+    if (framing_ && !TooSmall()) {
       screen_.WriteDirectByte(static_cast<uint8_t>(c));
     } else {
       LineDirectByte(static_cast<uint8_t>(c));
@@ -193,7 +233,8 @@ void Terminal::StartFrames() {
   ForgetFrame();
 }
 
-// Clears the terminal and takes it as blank, so the next frame draws every cell that is not.
+// Clears the terminal and takes it as blank, so the next frame draws every cell that is not; on
+// a terminal too small for the screen, the notice stands there instead.
 void Terminal::ForgetFrame() {
   out_ += kClearTerminal;
   for (auto& row : drawnBytes_) row.fill(Cell{}.byte);
@@ -203,6 +244,18 @@ void Terminal::ForgetFrame() {
   attribute_ = kNormalAttribute;
   drawnChanges_ = screen_.changes() - 1;  // a frame is due, at the next tick the gate allows
   ticksToSkip_ = 0;
+  if (TooSmall()) DrawNotice();
+}
+
+void Terminal::DrawNotice() {
+  const std::vector<std::string> lines = NoticeLines(rows_, columns_);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out_ += "\r\n";
+    out_ += lines[i];
+  }
+  // The cursor waits below the notice, where direct output and, at the end, the shell go on.
+  if (lines.size() < static_cast<std::size_t>(rows_)) out_ += "\r\n";
+  cursorRow_ = 0;
 }
 
 void Terminal::Bell() {
@@ -229,7 +282,7 @@ void Terminal::TickChanged() {
 }
 
 void Terminal::Render() {
-  if (framing_) DrawChangedCells();
+  if (framing_ && held_ && !TooSmall()) DrawChangedCells();
   drawnChanges_ = screen_.changes();
   lastFrameNanoseconds_ = CoarseNow();
   lastGateCheckNanoseconds_ = lastFrameNanoseconds_;
@@ -240,15 +293,25 @@ void Terminal::Render() {
 
 void Terminal::Redraw() {
   ReadSize();
-  if (!framing_) return;
+  if (!framing_ || !held_) return;
   ForgetFrame();
   Render();
 }
 
+void Terminal::Resume() {
+  held_ = true;
+  if (framing_) {
+    out_ += kHideCursor;
+    cursorHidden = 1;
+  }
+  Redraw();
+}
+
 void Terminal::DrawChangedCells() {
-  // Only the top-left 80x25 cells are the program's; on a smaller terminal what fits is drawn.
+  // Only the top-left 80x25 cells are the program's; on a terminal of 24 rows, row 25 is not
+  // drawn.
   const int rows = std::min(rows_, kScreenRows);
-  const int columns = std::min(columns_, kScreenWidth);
+  const int columns = kScreenWidth;
   for (int row = 1; row <= rows; ++row) {
     const uint8_t* bytes = screen_.RowBytes(row);
     const uint8_t* attributes = screen_.RowAttributes(row);
@@ -309,13 +372,18 @@ void Terminal::Send() {
 }
 
 void Terminal::Release() {
+  // Given back at a stop and not taken again (the program went on in the background): the
+  // terminal stays as it was given back.
+  if (!held_) return;
   Render();
+  held_ = false;
   if (!framing_) return;
   // The cursor comes back at the print position; a pending column shows in the last column.
-  const int row = std::min(screen_.row(), rows_);
-  const int column = std::min({screen_.column(), kScreenWidth, columns_});
-  cursorRow_ = 0;
-  MoveTerminalCursor(row, column);
+  // Below a notice it stays where the notice and the direct output after it left it.
+  if (!TooSmall()) {
+    cursorRow_ = 0;
+    MoveTerminalCursor(std::min(screen_.row(), rows_), std::min(screen_.column(), kScreenWidth));
+  }
   SetAttribute(kNormalAttribute);
   out_ += kShowCursor;
   cursorHidden = 0;

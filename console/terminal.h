@@ -23,7 +23,9 @@ void RestoreTerminalSettings();
 // Draws one Screen into the terminal on standard output. Before the first clear its output
 // follows the terminal's own cursor as ordinary line output does; from the first clear on it
 // owns the top-left 80x25 cells and draws frames: only the cells that changed since the last
-// frame, at most one frame per kFrameInterval, each frame in one write.
+// frame, at most one frame per kFrameInterval, each frame in one write. While the terminal has
+// fewer than 80 columns or 24 rows it shows a notice of the size needed instead, and draws the
+// whole screen as soon as a resize makes it fit.
 class Terminal {
  public:
   explicit Terminal(Screen& screen);
@@ -63,9 +65,11 @@ class Terminal {
   void Render();
   // Draws everything again after the terminal changed its size.
   void Redraw();
-  // The last frame, then the cursor shown at the print position. The terminal settings are
-  // restored by RestoreTerminalSettings.
+  // The last frame, then the cursor shown at the print position: at every end and before a
+  // stop. The terminal settings are restored by RestoreTerminalSettings.
   void Release();
+  // After a stop: the cursor hidden again and everything drawn again from the model.
+  void Resume();
 
  private:
   void TickChanged();
@@ -76,6 +80,8 @@ class Terminal {
   void Bell();
   void StartFrames();
   void ForgetFrame();
+  void DrawNotice();
+  bool TooSmall() const { return rows_ < kTextAreaRows || columns_ < kScreenWidth; }
   void ReadSize();
   void DrawChangedCells();
   void MoveTerminalCursor(int row, int column);
@@ -98,6 +104,9 @@ class Terminal {
   int cursorRow_ = 0;  // where the terminal's cursor stands; 0 when not known
   int cursorColumn_ = 0;
   int attribute_ = -1;  // the attribute last set; -1 when not known
+  // The terminal is the program's: from the start to a stop, and again from Resume. While it
+  // is not, frames change the model only.
+  bool held_ = true;
 };
 
 }  // namespace tarvek

@@ -5,8 +5,11 @@
 namespace tarvek {
 namespace {
 
-// Screen glyphs of code page 850, byte by byte; 00h is a blank, 01h to 1Fh and 7Fh the PC
-// graphic glyphs.
+constexpr uint8_t kNoBreakSpaceByte = 0xFF;
+
+// Screen glyphs of code page 850, byte by byte: 01h to 1Fh and 7Fh the PC graphic glyphs, 80h
+// to FFh the code page's characters. 00h and FFh (the no-break space) are blanks on the screen;
+// GlyphOf draws them so, while the character of FFh stays the no-break space for text.
 constexpr std::array<char16_t, 256> kGlyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
     0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
@@ -63,16 +66,12 @@ std::string UpperCase(std::string_view text) {
 }
 
 char32_t GlyphOf(uint8_t byte) {
+  if (byte == kNoBreakSpaceByte) return U' ';
   return kGlyphs[byte];
 }
 
 char32_t CharacterOf(uint8_t byte) {
-  constexpr uint8_t kFirstPrintable = 0x20;
-  constexpr uint8_t kDelete = 0x7F;
-  constexpr uint8_t kNoBreakSpaceByte = 0xFF;
-  constexpr char32_t kNoBreakSpace = 0x00A0;
-  if (byte < kFirstPrintable || byte == kDelete) return byte;
-  if (byte == kNoBreakSpaceByte) return kNoBreakSpace;
+  if (byte < 0x80) return byte;
   return kGlyphs[byte];
 }
 

@@ -14,13 +14,13 @@ namespace tarvek {
 uint8_t UpperCaseByte(uint8_t byte);
 std::string UpperCase(std::string_view text);
 
-// The glyph that the screen shows for a byte: 00h as a blank, 01h to 1Fh and 7Fh as the PC
-// graphic glyphs, the rest as code page 850 has them.
+// The glyph that the screen shows for a byte: 00h and FFh as a blank, 01h to 1Fh and 7Fh as the
+// PC graphic glyphs, the rest as code page 850 has them.
 char32_t GlyphOf(uint8_t byte);
 
-// The character that a code page 850 byte stands for in text, as opposed to its screen glyph:
-// the control characters themselves for 00h to 1Fh and 7Fh, the no-break space for FFh, the
-// glyph for every other byte. Cp850FromUnicode gives the byte back.
+// The Unicode character that a byte stands for in text such as a file name: below 80h the byte
+// itself, 80h to FFh the code page 850 character (FFh the no-break space). The inverse of
+// Cp850FromUnicode.
 char32_t CharacterOf(uint8_t byte);
 
 // The code page 850 byte of a Unicode character, or -1 when it has none. Characters below 80h

@@ -127,7 +127,7 @@ bool OpenDeviceName(DeviceName device, Access access, Handle& handle, Error& res
 // so that the created file is listed under the name it was created with.
 std::string HostNameOf(std::string_view name) {
   std::string hostName;
-  for (const char c : name) AppendUtf8(hostName, GlyphOf(static_cast<uint8_t>(c)));
+  for (const char c : name) AppendUtf8(hostName, CharacterOf(static_cast<uint8_t>(c)));
   return hostName;
 }
 

@@ -2,7 +2,8 @@
 // of arguments, so the tests can watch the real console under a pseudo-terminal or with
 // redirected streams:
 //   clear | move ROW COLUMN | text TEXT | line TEXT | number N | bell | direct TEXT |
-//   keys N (takes N keys by polling and prints each as "key XX YY") | waitkey | flush |
+//   keys N (takes N keys by polling and prints each as "key XX YY") |
+//   poll (polls once and prints the key, or "no key") | waitkey | flush |
 //   sleep MS (shows the screen, then sleeps) | spin (polls for ever) | fatal (MoveCursor(26, 5)) |
 //   crash (raises SIGSEGV) | file PATH TEXT (creates a host file with TEXT, kept open)
 // TEXT may hold \xHH for any byte. The program ends through the normal end (exit code 0).
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
       WriteDirect(next());
     } else if (command == "keys") {
       TakeKeys(std::stoi(next()));
+    } else if (command == "poll") {
+      const std::string key = PollKey();
+      PrintItem(kScreenChannel, key.empty() ? "no key" : KeyLine(key), Separator::EndLine);
     } else if (command == "waitkey") {
       WaitForKey();
     } else if (command == "flush") {

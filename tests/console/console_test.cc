@@ -11,6 +11,7 @@
 
 #include "console/file_channels.h"
 #include "console/file_target.h"
+#include "console/program_end.h"
 #include "tests/files/expect_fatal.h"
 #include "tests/support/child_process.h"
 
@@ -20,7 +21,7 @@ namespace {
 using test::ExpectFatal;
 using test::RunInChild;
 
-TEST(Console, BeforeStartPrintsToTheStreamAndEndsAtTheEndOfInput) {
+TEST(Console, BeforeStartPrintsToTheStreamAndFindsNoKeyAtTheEndOfInput) {
   const test::ChildEnd end = RunInChild([] {
     const int empty = open("/dev/null", O_RDONLY);
     dup2(empty, STDIN_FILENO);
@@ -29,11 +30,11 @@ TEST(Console, BeforeStartPrintsToTheStreamAndEndsAtTheEndOfInput) {
     ClearScreen();
     SoundBell();
     WriteDirect("\r\nraw\r\n");
-    PollKey();
-    PrintItem(kScreenChannel, "never", Separator::EndLine);
+    PrintItem(kScreenChannel, PollKey().empty() ? "none" : "a key", Separator::EndLine);
+    EndProgram(0);
   });
   EXPECT_EQ(end.exitCode, 0);
-  EXPECT_EQ(end.output, "one\r\ntwo-7 \r\n\a\r\nraw\r\n");
+  EXPECT_EQ(end.output, "one\r\ntwo-7 \r\n\a\r\nraw\r\nnone\r\n");
 }
 
 TEST(MoveCursor, OutsideTheScreenIsIllegalFunctionCall) {

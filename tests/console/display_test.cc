@@ -6,10 +6,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/process_state.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,16 +39,18 @@ void ExpectHandedBack(const PtySession& session) {
 }
 
 TEST(Display, DrawsTextAndGlyphsAtTheirCellsAndHandsBackAtTheEnd) {
-  PtySession session(Driver(
-      {"clear", "move", "3",          "10",   "text", "Hello",   "move", "25",
-       "1",     "text", "bottom row", "move", "7",    "1",       "text", "\\x01\\x80\\x00\\xB0|",
-       "move",  "12",   "78",         "text", "abc",  "waitkey", "move", "9",
-       "80",    "text", "z"}));
+  PtySession session(Driver({"clear", "move",    "3",          "10",
+                             "text",  "Hello",   "move",       "25",
+                             "1",     "text",    "bottom row", "move",
+                             "7",     "1",       "text",       "\\x01\\x80\\x00\\xB0\\xFF|",
+                             "move",  "12",      "78",         "text",
+                             "abc",   "waitkey", "move",       "9",
+                             "80",    "text",    "z"}));
   ASSERT_TRUE(session.WaitForText("abc")) << session.ScreenText();
   EXPECT_EQ(session.TextAt(3, 10, 5), "Hello");
   EXPECT_EQ(session.TextAt(25, 1, 10), "bottom row");
-  // 01h a smiling face, 80h C cedilla, 00h a blank, B0h a light shade.
-  EXPECT_EQ(session.TextAt(7, 1, 5), "\u263A\u00C7 \u2591|");
+  // 01h a smiling face, 80h C cedilla, 00h a blank, B0h a light shade, FFh a blank.
+  EXPECT_EQ(session.TextAt(7, 1, 6), "\u263A\u00C7 \u2591 |");
   // "abc" from column 78 fits exactly; nothing else of row 12 or 13 is touched.
   EXPECT_EQ(session.TextAt(12, 78, 3), "abc");
   EXPECT_EQ(session.RowText(13), std::string(80, ' '));
@@ -153,6 +158,29 @@ TEST(Display, TerminateAndHangupEndTheProgramWithTheTerminalRestored) {
   }
 }
 
+// A terminal that takes nothing more (nobody reads it) keeps a write waiting; SIGTERM still
+// ends the program at once, with its settings restored, though its last bytes cannot be drawn.
+TEST(Display, TerminateWhileAWriteToAFullTerminalWaits) {
+  const std::string block(100000, 'w');
+  PtySession session(Driver({"line", block, "line", block, "line", "never drawn"}));
+  // Nothing is read from the terminal here: the program's write fills it up and waits (the
+  // program sleeps nowhere else).
+  const auto reaches = [&](char state) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (test::ProcessState(session.pid()) != state &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return test::ProcessState(session.pid()) == state;
+  };
+  ASSERT_TRUE(reaches('S'));
+  session.Signal(SIGTERM);
+  EXPECT_TRUE(reaches('Z')) << "still waiting for the terminal";
+  EXPECT_EQ(session.WaitForExit(), 143);
+  EXPECT_TRUE(session.ModesRestored());
+  EXPECT_EQ(session.FileStatusFlags() & O_ASYNC, 0);
+}
+
 TEST(Display, CrashRestoresTheTerminalAndDiesByTheSignal) {
   PtySession session(Driver({"clear", "line", "about to crash", "keys", "1", "crash"}));
   ASSERT_TRUE(session.WaitForText("about to crash")) << session.ScreenText();
@@ -221,6 +249,77 @@ TEST(Display, ResizeRedrawsEverything) {
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+// A terminal with fewer than 80 columns or 24 rows shows, at its top left, a notice of the size
+// needed and the size it has, wrapped and cut to fit, and not one cell of the screen; the
+// program goes on, keys included, and at the end the cursor stands below the notice.
+TEST(Display, ATerminalTooSmallShowsANoticeInsteadOfTheScreen) {
+  struct Case {
+    int rows, columns;
+    std::vector<std::string> notice;
+  };
+  const Case cases[] = {
+      {20, 60, {"TARVEK needs 80x25; this terminal is 60x20"}},
+      {25, 79, {"TARVEK needs 80x25; this terminal is 79x25"}},
+      {23, 80, {"TARVEK needs 80x25; this terminal is 80x23"}},
+      {10, 20, {"TARVEK needs 80x25;", "this terminal is", "20x10"}},
+      {3, 8, {"TARVEK", "needs"}},  // cut to the rows but one
+      {4, 5, {"TARVE", "K", "needs"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    PtySession session(Driver({"clear", "move", "2", "1", "text", "SCREEN", "waitkey", "move", "1",
+                               "1", "line", "SCREEN", "keys", "1"},
+                              c.rows, c.columns));
+    ASSERT_TRUE(session.WaitForText(c.notice.back())) << session.ScreenText();
+    session.SendKeys("k");
+    session.Settle(test::Timeout{50});
+    session.SendKeys("q");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    for (std::size_t i = 0; i < c.notice.size(); ++i) {
+      std::string row = c.notice[i];
+      row.resize(static_cast<std::size_t>(c.columns), ' ');
+      EXPECT_EQ(session.RowText(static_cast<int>(i) + 1), row);
+    }
+    EXPECT_EQ(session.Output().find("SCREEN"), std::string::npos) << session.ScreenText();
+    EXPECT_EQ(session.CursorRow(), static_cast<int>(c.notice.size()) + 1);
+    EXPECT_EQ(session.CursorColumn(), 1);
+    ExpectHandedBack(session);
+  }
+}
+
+// A resize that makes the terminal fit draws the whole screen; one that makes it too small
+// brings the notice back.
+TEST(Display, AResizeBetweenTooSmallAndFittingSwapsTheNoticeAndTheScreen) {
+  PtySession session(Driver({"clear", "move", "20", "60", "text", "far corner", "move", "1", "1",
+                             "text", "near", "waitkey"},
+                            20, 60));
+  ASSERT_TRUE(session.WaitForText("this terminal is 60x20")) << session.ScreenText();
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitForText("far corner")) << session.ScreenText();
+  EXPECT_EQ(session.TextAt(1, 1, 10), "near      ");
+  EXPECT_FALSE(session.CursorVisible());
+  session.Resize(24, 70);
+  ASSERT_TRUE(session.WaitForText("this terminal is 70x24")) << session.ScreenText();
+  EXPECT_EQ(session.ScreenText().find("near"), std::string::npos) << session.ScreenText();
+  session.SendKeys("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  ExpectHandedBack(session);
+}
+
+// The fatal report and its prompt cannot stand on a screen that is not shown: they follow the
+// notice as lines.
+TEST(Display, FatalErrorOnATerminalTooSmallShowsBelowTheNotice) {
+  PtySession session(Driver({"clear", "move", "4", "1", "text", "before", "fatal"}, 20, 70));
+  ASSERT_TRUE(session.WaitForText("Press any key to return to system")) << session.ScreenText();
+  EXPECT_EQ(session.TextAt(3, 1, 40), "Illegal function call in module TARVEK12");
+  EXPECT_EQ(session.TextAt(5, 1, 33), "Press any key to return to system");
+  EXPECT_EQ(session.ScreenText().find("before"), std::string::npos);
+  session.Settle(test::Timeout{800});
+  session.SendKeys("\r");
+  EXPECT_EQ(session.WaitForExit(), 255);
+  ExpectHandedBack(session);
+}
+
 // Keys as the terminal sends them, and Ctrl+Break as SIGINT, reach PollKey in order.
 TEST(Keyboard, KeysAndBreakReachPollKey) {
   PtySession session(Driver({"clear", "line", "ready", "keys", "6"}));
@@ -268,11 +367,13 @@ TEST(Routes, KeyboardWithRedirectedOutput) {
 
 TEST(Routes, DisplayWithInputFromAnEmptyFile) {
   PtyOptions options;
-  options.argv = {"/bin/sh", "-c", "exec \"$0\" clear move 3 3 text shown keys 1 </dev/null",
+  options.argv = {"/bin/sh", "-c",
+                  "exec \"$0\" clear move 3 3 text shown move 5 1 poll waitkey </dev/null",
                   CONSOLE_DRIVER};
   PtySession session(options);
   EXPECT_EQ(session.WaitForExit(), 0);
   EXPECT_EQ(session.TextAt(3, 3, 5), "shown");
+  EXPECT_EQ(session.TextAt(5, 1, 6), "no key");
   EXPECT_TRUE(session.CursorVisible());
   EXPECT_TRUE(session.ModesRestored());
 }

@@ -67,19 +67,32 @@ TEST(StreamRoute, WritesScreenTextAsBytesWithCrLfLineEnds) {
   }
 }
 
-TEST(StreamRoute, KeysAreInputBytesAndTheEndOfInputIsTheNormalEnd) {
+TEST(StreamRoute, KeysAreInputBytesAndAnInputAtItsEndHoldsNone) {
   const ProgramResult twoKeys = RunDriver({"line", "ask", "keys", "2", "line", "after"}, "\x1bOz");
   EXPECT_EQ(twoKeys.output, "ask\r\nkey 1B\r\nkey 4F\r\nafter\r\n");
   EXPECT_EQ(twoKeys.exitCode, 0);
 
-  // The first poll on an empty input ends the program: what was printed is out, nothing more.
-  const ProgramResult empty = RunDriver({"line", "before", "keys", "1", "line", "never"});
-  EXPECT_EQ(empty.output, "before\r\n");
-  EXPECT_EQ(empty.exitCode, 0);
+  // Past the last byte a poll finds no key, and a wait is answered at once, every time.
+  const std::vector<std::string> commands = {"poll",    "poll", "waitkey", "poll",
+                                             "waitkey", "line", "after"};
+  const ProgramResult oneKey = RunDriver(commands, "k");
+  EXPECT_EQ(oneKey.output, "key 6B\r\nno key\r\nno key\r\nafter\r\n");
+  EXPECT_EQ(oneKey.exitCode, 0);
 
-  const ProgramResult waited = RunDriver({"waitkey", "line", "never"});
-  EXPECT_EQ(waited.output, "");
-  EXPECT_EQ(waited.exitCode, 0);
+  // An empty file, /dev/null and a pipe whose writer has gone are all at their end.
+  const std::string ended = "no key\r\nno key\r\nno key\r\nafter\r\n";
+  EXPECT_EQ(RunDriver(commands).output, ended);
+  RunOptions fromNull;
+  fromNull.program = CONSOLE_DRIVER;
+  fromNull.arguments = commands;
+  EXPECT_EQ(test::RunProgram(fromNull).output, ended);
+  RunOptions fromPipe;
+  fromPipe.program = "/bin/sh";
+  fromPipe.arguments = {"-c", ": | exec \"$0\" \"$@\"", CONSOLE_DRIVER};
+  fromPipe.arguments.insert(fromPipe.arguments.end(), commands.begin(), commands.end());
+  const ProgramResult piped = test::RunProgram(fromPipe);
+  EXPECT_EQ(piped.output, ended);
+  EXPECT_EQ(piped.exitCode, 0);
 }
 
 TEST(StreamRoute, FatalErrorWritesTheReportAndNoPrompt) {

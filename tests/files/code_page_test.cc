@@ -25,17 +25,21 @@ constexpr std::array<char32_t, 128> kCodecUpperHalf = {
 TEST(CodePage, UpperHalfMatchesTheCodec) {
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     const char32_t expected = kCodecUpperHalf[byte - 0x80];
-    EXPECT_EQ(GlyphOf(static_cast<uint8_t>(byte)), expected) << std::hex << byte;
+    EXPECT_EQ(CharacterOf(static_cast<uint8_t>(byte)), expected) << std::hex << byte;
     // Every character of the upper half comes back to its byte.
     EXPECT_EQ(Cp850FromUnicode(expected), byte) << std::hex << byte;
+    // The screen shows the same character, but for the no-break space, which is a blank.
+    EXPECT_EQ(GlyphOf(static_cast<uint8_t>(byte)), byte == 0xFF ? U' ' : expected)
+        << std::hex << byte;
   }
+  // Text still carries the no-break space to FFh and back.
+  EXPECT_EQ(CarryIntoCodePage("a\u00A0z", '_'), "a\xFFz");
+  EXPECT_EQ(CharacterOf(0xFF), U'\u00A0');
 }
 
-TEST(CodePage, TextCharactersAreTheCodecsWhateverTheScreenDraws) {
-  for (int byte = 0x00; byte <= 0xFF; ++byte) {
-    const char32_t expected =
-        byte < 0x80 ? static_cast<char32_t>(byte) : kCodecUpperHalf[byte - 0x80];
-    EXPECT_EQ(CharacterOf(static_cast<uint8_t>(byte)), expected) << std::hex << byte;
+TEST(CodePage, TheLowerHalfIsItselfInText) {
+  for (int byte = 0x00; byte < 0x80; ++byte) {
+    EXPECT_EQ(CharacterOf(static_cast<uint8_t>(byte)), static_cast<char32_t>(byte));
   }
 }
 

@@ -433,8 +433,11 @@ TEST_F(DosLayer, CreateNeverReplaces) {
   // A code page letter becomes the same letter in UTF-8 on the host.
   ASSERT_EQ(Create(Path("\x8ERGER.DAT"), handle), Error::None);
   EXPECT_EQ(::access(dir_.Join("\xC3\x84RGER.DAT").c_str(), F_OK), 0);
-  EXPECT_EQ(Names("*.DAT"),
-            (std::vector<std::string>{"FRESH.DAT", "LONGNA~1.DAT", "OLD.DAT", "\x8ERGER.DAT"}));
+  // FFh is the no-break space in a name, though the screen draws it as a blank.
+  ASSERT_EQ(Create(Path("\xFFX.DAT"), handle), Error::None);
+  EXPECT_EQ(::access(dir_.Join("\xC2\xA0X.DAT").c_str(), F_OK), 0);
+  EXPECT_EQ(Names("*.DAT"), (std::vector<std::string>{"FRESH.DAT", "LONGNA~1.DAT", "OLD.DAT",
+                                                      "\xFFX.DAT", "\x8ERGER.DAT"}));
 }
 
 TEST_F(DosLayer, DeviceNamesInTheLastComponent) {

@@ -118,10 +118,13 @@ TEST(HelpPages, ShownForAnEmptyTailOrAQuestionMarkAnywhere) {
   }
 }
 
-TEST(HelpPages, TheEndOfInputAtTheWaitEndsAfterPageOne) {
+// Standard input at its end (here /dev/null) answers the wait between the pages at once.
+TEST(HelpPages, AnInputAtItsEndAnswersTheWaitBetweenThePages) {
   TempDir dir;
   const ProgramResult run = RunProgram({}, dir.path());
-  EXPECT_EQ(run.output, PageOne());
+  const std::string pageOne = PageOne();
+  ASSERT_EQ(run.output.substr(0, pageOne.size()), pageOne);
+  ExpectPageTwo(std::string_view(run.output).substr(pageOne.size()));
   EXPECT_EQ(run.exitCode, 0);
 }
 

@@ -69,6 +69,40 @@ TEST(DisplayRun, DifferentFoldersShowEachFindingOnRows12To14AndWait) {
   EXPECT_TRUE(session.CursorVisible());
 }
 
+// At 60x20 the run shows only the notice of the size it needs and goes on beneath it: a key
+// answers the first wait, and a resize to 80x25 shows the whole screen at the second.
+TEST(DisplayRun, ATerminalTooSmallShowsTheNoticeWhileTheRunGoesOn) {
+  TempDir dir;
+  dir.MakeDirectory("src");
+  dir.MakeDirectory("cmp");
+  dir.WriteFile("src/a.mod", Module("Alpha", 1));
+  dir.WriteFile("cmp/c.mod", Module("Alpha", 1));
+  dir.WriteFile("cmp/d.mod", Module("Alpha retitled", 1));
+  PtySession session({.argv = {TARVEK_BINARY, "src\\*.mod", "cmp\\*.mod"},
+                      .workingDirectory = dir.path(),
+                      .rows = 20,
+                      .columns = 60});
+  ASSERT_TRUE(session.WaitForText("TARVEK needs 80x25; this terminal is 60x20"))
+      << session.ScreenText();
+  session.Settle(test::Timeout{100});
+  EXPECT_EQ(session.Output().find("Press any key"), std::string::npos) << session.ScreenText();
+  for (int row = 2; row <= 20; ++row) EXPECT_EQ(session.RowText(row), std::string(60, ' '));
+  session.SendKeys("x");
+
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitUntil([&] {
+    return session.TextAt(12, 5, 20) == "POSSIBLE DUPLICATES:";
+  })) << session.ScreenText();
+  EXPECT_EQ(session.RowText(1), Row(ScreenStream::kTitleLine));
+  EXPECT_TRUE(RowShows(session, 9, "Comparing..:  C:CMP\\D.MOD "));
+  EXPECT_TRUE(RowShows(session, 14, "Press any key . . . "));
+  EXPECT_FALSE(session.CursorVisible());
+  session.SendKeys("x");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(session.CursorRow(), 24);
+  EXPECT_TRUE(session.CursorVisible());
+}
+
 TEST(DisplayRun, SameFolderWithALogRollsTheFindingsDownAndBackToRow13) {
   TempDir dir;
   dir.MakeDirectory("sub");

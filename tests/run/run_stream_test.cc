@@ -158,6 +158,17 @@ class TwoFolders : public ::testing::Test {
     dir_.WriteFile("cmp/d.mod", Module("Alpha retitled", 1));
     dir_.WriteFile("cmp/e.mod", Module("Beta", 2));
   }
+  // The whole run, each of its three findings answered.
+  static ScreenStream EveryWaitAnswered() {
+    ScreenStream screen;
+    screen.TitleLine().Source(1, 2, "C:SRC\\A.MOD", "Alpha");
+    screen.Comparing("C:CMP\\C.MOD").Header(true).Pair("C:SRC\\A.MOD", "C:CMP\\C.MOD").Wait();
+    screen.Comparing("C:CMP\\D.MOD").Header(false).Pair("C:SRC\\A.MOD", "C:CMP\\D.MOD").Wait();
+    screen.Comparing("C:CMP\\E.MOD");
+    screen.Source(2, 2, "C:SRC\\B.MOD", "Beta").Comparing("C:CMP\\C.MOD").Comparing("C:CMP\\D.MOD");
+    screen.Comparing("C:CMP\\E.MOD").Header(true).Pair("C:SRC\\B.MOD", "C:CMP\\E.MOD").Wait();
+    return screen;
+  }
   TempDir dir_;
   const std::vector<std::string> arguments_ = {"src\\*.mod", "cmp\\*.mod", "dups.log"};
 };
@@ -165,14 +176,7 @@ class TwoFolders : public ::testing::Test {
 TEST_F(TwoFolders, EachFindingWaitsForAKeyAndTheHeaderFollowsTheKind) {
   const ProgramResult run =
       RunAtKeyboard(dir_, arguments_, {kAnswerWait, kAnswerWait, kAnswerWait});
-  ScreenStream screen;
-  screen.TitleLine().Source(1, 2, "C:SRC\\A.MOD", "Alpha");
-  screen.Comparing("C:CMP\\C.MOD").Header(true).Pair("C:SRC\\A.MOD", "C:CMP\\C.MOD").Wait();
-  screen.Comparing("C:CMP\\D.MOD").Header(false).Pair("C:SRC\\A.MOD", "C:CMP\\D.MOD").Wait();
-  screen.Comparing("C:CMP\\E.MOD");
-  screen.Source(2, 2, "C:SRC\\B.MOD", "Beta").Comparing("C:CMP\\C.MOD").Comparing("C:CMP\\D.MOD");
-  screen.Comparing("C:CMP\\E.MOD").Header(true).Pair("C:SRC\\B.MOD", "C:CMP\\E.MOD").Wait();
-  EXPECT_EQ(run.output, screen.bytes());
+  EXPECT_EQ(run.output, EveryWaitAnswered().bytes());
   EXPECT_EQ(run.exitCode, 0);
   // Each finding is logged as well, of both kinds.
   const std::string log = dir_.ReadFileText("DUPS.LOG");
@@ -180,6 +184,14 @@ TEST_F(TwoFolders, EachFindingWaitsForAKeyAndTheHeaderFollowsTheKind) {
   EXPECT_EQ(log.substr(kLogHeading.size()), FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\C.MOD") +
                                                 FindingLine(false, "C:SRC\\A.MOD", "C:CMP\\D.MOD") +
                                                 FindingLine(true, "C:SRC\\B.MOD", "C:CMP\\E.MOD"));
+}
+
+// Standard input at its end, as under cron or `ssh host cmd`, answers every wait at once: the
+// stream shows the same bytes as when a key answers each.
+TEST_F(TwoFolders, AnInputAtItsEndAnswersEveryWait) {
+  const ProgramResult run = RunProgram({"src\\*.mod", "cmp\\*.mod"}, dir_.path());
+  EXPECT_EQ(run.output, EveryWaitAnswered().bytes());
+  EXPECT_EQ(run.exitCode, 0);
 }
 
 TEST_F(TwoFolders, ASecondKeyTypedDuringAWaitEndsTheRunAfterThatComparison) {
@@ -227,11 +239,31 @@ TEST_F(RedirectedKeys, AKeyEndsTheRunWithTheBellAndTheAbortText) {
                                       "B.MOD\r\n");
 }
 
-TEST_F(RedirectedKeys, TheEndOfInputEndsTheRunQuietlyWithTheLogComplete) {
-  const ProgramResult run = RunWithInput(dir_, arguments_, "");
-  EXPECT_EQ(run.output, FirstComparison().bytes());
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(LoggedFirstFinding().find("Duplicates....: " + path_ + "A.MOD"), std::string::npos);
+// An input at its end (an empty file, /dev/null) holds no key: the run compares every pair,
+// and a finding that waits goes on at once, with the bytes of an answered wait.
+TEST_F(RedirectedKeys, AnInputAtItsEndHoldsNoKeyAndTheRunComparesEverything) {
+  for (const bool logged : {true, false}) {
+    SCOPED_TRACE(logged ? "with a log" : "without a log");
+    ScreenStream screen = FirstComparison();
+    if (!logged) screen.Wait();
+    screen.Comparing(path_ + "C.MOD");
+    screen.Source(2, 3, path_ + "B.MOD", "Same").Comparing(path_ + "C.MOD");
+    screen.Source(3, 3, path_ + "C.MOD", "Other");
+    const std::vector<std::string> arguments =
+        logged ? arguments_ : std::vector<std::string>{"*.mod"};
+    for (const bool fromNull : {true, false}) {
+      SCOPED_TRACE(fromNull ? "/dev/null" : "an empty file");
+      const ProgramResult run =
+          fromNull ? RunProgram(arguments, dir_.path()) : RunWithInput(dir_, arguments, "");
+      EXPECT_EQ(run.output, screen.bytes());
+      EXPECT_EQ(run.exitCode, 0);
+      if (logged) {
+        EXPECT_EQ(LoggedFirstFinding(), "Duplicates....: " + path_ + "A.MOD" +
+                                            std::string(14 - (16 + path_.size() + 5) % 14, ' ') +
+                                            path_ + "B.MOD\r\n");
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -128,7 +128,10 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), columns
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGIO}) signal(s, SIG_DFL);
+    for (int s :
+         {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGIO, SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU}) {
+      signal(s, SIG_DFL);
+    }
     execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
     _exit(127);
   }

@@ -93,6 +93,8 @@ class PtySession {
   int WaitForExit(Timeout timeout = kDefaultTimeout);
   int EndSignal() const { return endSignal_; }
   bool Running() const { return running_; }
+  // The process started (a shell, say, whose children a test looks for).
+  pid_t pid() const { return pid_; }
 
   // The terminal's settings as they were before the program started, and as they are now.
   const termios& ModesAtStart() const { return modesAtStart_; }
