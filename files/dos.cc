@@ -17,6 +17,7 @@
 #include "files/handles.h"
 #include "files/host_errors.h"
 #include "files/host_path.h"
+#include "files/layer_state.h"
 #include "files/short_names.h"
 #include "files/wildcard.h"
 
@@ -26,21 +27,12 @@ namespace {
 constexpr char kHostDrive = 'C';
 constexpr int kStandardOutput = 1;
 
-ExtendedError& LastError() {
-  static ExtendedError lastError;
-  return lastError;
-}
-
-// Constant-initialised at namespace scope: the several calls of every header read pay no guard
-// of a local static, and no constructor of another file can run before it.
-constinit HandleTable handles;
-
 HandleTable& Handles() {
-  return handles;
+  return Layer().handles;
 }
 
 Error Fail(const ExtendedError& answer) {
-  LastError() = answer;
+  Layer().lastError = answer;
   return answer.code;
 }
 
@@ -99,11 +91,10 @@ std::optional<Target> DeviceTarget(DeviceName device) {
 
 // A file larger than the process may write must fail the write with EFBIG, not end the program.
 void IgnoreFileSizeSignal() {
-  static const bool ignored = [] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)ignored;
+  bool& ignored = Layer().fileSizeSignalIgnored;
+  if (ignored) return;
+  std::signal(SIGXFSZ, SIG_IGN);
+  ignored = true;
 }
 
 // Opens the layer device a last component names; false when it names none.
@@ -164,22 +155,22 @@ Error WriteAll(int fd, const OpenFile& file, std::span<const uint8_t> bytes,
 
 // What a normalised path reaches on the host: a device of the layer, or the host path of an
 // existing entry; neither when it reaches nothing.
-struct Reached {
+struct NamedFile {
   DeviceName device = DeviceName::None;
   std::string hostPath;
 };
 
-Reached Reach(std::string_view path) {
-  Reached reached;
+NamedFile FileNamedBy(std::string_view path) {
+  NamedFile named;
   HostLocation location;
-  if (Locate(path, Freshness::Cached, location).code != Error::None) return reached;
+  if (Locate(path, Freshness::Cached, location).code != Error::None) return named;
   const std::string& name = location.lastComponent;
-  reached.device = location.device;
-  if (reached.device != DeviceName::None || name.empty() || location.wildcard) return reached;
+  named.device = location.device;
+  if (named.device != DeviceName::None || name.empty() || location.wildcard) return named;
   if (const DirectoryEntry* entry = FindLastComponent(location)) {
-    reached.hostPath = JoinHostPath(location.directory->hostPath, entry->hostName);
+    named.hostPath = JoinHostPath(location.directory->hostPath, entry->hostName);
   }
-  return reached;
+  return named;
 }
 
 bool SameText(std::string_view path, std::string_view otherPath) {
@@ -263,7 +254,7 @@ bool IsLocatedOpenForWriting(HostLocation& location, const DirectoryEntry*& foun
 }  // namespace
 
 ExtendedError GetExtendedError() {
-  return LastError();
+  return Layer().lastError;
 }
 
 // --- Drives and directories -------------------------------------------------------------------
@@ -285,15 +276,14 @@ Error GetCurrentDirectory(char drive, std::string& directory) {
     return Fail(Error::PathNotFound);
   }
   // The listing and every relative name ask for this; the host answer changes rarely.
-  static std::string lastHostPath;
-  static std::string lastShortPath;
-  if (lastHostPath != buffer.data()) {
+  CurrentDirectoryMemo& memo = Layer().currentDirectory;
+  if (memo.hostPath != buffer.data()) {
     std::string shortPath;
     if (!ShortPathOf(buffer.data(), shortPath)) return Fail(Error::PathNotFound);
-    lastHostPath = buffer.data();
-    lastShortPath = std::move(shortPath);
+    memo.hostPath = buffer.data();
+    memo.shortPath = std::move(shortPath);
   }
-  directory = lastShortPath;
+  directory = memo.shortPath;
   return Error::None;
 }
 
@@ -354,7 +344,7 @@ Error OpenUnlessOpenForWriting(std::string_view path, Access access, Handle& han
   openForWriting = false;
   // Every header read comes here: the one thread opens one file at a time, and the room of the
   // last component is kept for the next. Locate sets every field.
-  static HostLocation location;
+  HostLocation& location = Layer().headerOpenLocation;
   if (const ExtendedError answer = Locate(path, Freshness::Cached, location);
       answer.code != Error::None) {
     return Fail(answer);
@@ -505,8 +495,8 @@ bool IsOpenForWriting(std::string_view path) {
 
 bool SameFile(std::string_view path, std::string_view otherPath) {
   if (SameText(path, otherPath)) return true;
-  const Reached one = Reach(path);
-  const Reached other = Reach(otherPath);
+  const NamedFile one = FileNamedBy(path);
+  const NamedFile other = FileNamedBy(otherPath);
   if (one.device != DeviceName::None || other.device != DeviceName::None) {
     return one.device == other.device && DeviceTarget(one.device).has_value();
   }

@@ -4,6 +4,7 @@
 
 #include "console/fatal_error.h"
 #include "files/dos.h"
+#include "files/layer_state.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {
@@ -43,8 +44,8 @@ dos::Handle OpenModule(const std::string& path, const std::source_location& wher
 }  // namespace
 
 ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where) {
-  // The program's one thread reads one header at a time; the path's room is kept for the next.
-  static NormalizedPath normalized;
+  // The program's one flow reads one header at a time; the path's room is kept for the next.
+  NormalizedPath& normalized = dos::Layer().headerPath;
   NormalizePathInto(path, normalized, where);
   if (normalized.wildcard) FatalError(kBadFileName, where);
 
