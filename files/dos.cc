@@ -16,6 +16,7 @@
 #include "files/device_names.h"
 #include "files/handles.h"
 #include "files/host_errors.h"
+#include "files/host_open.h"
 #include "files/host_path.h"
 #include "files/layer_state.h"
 #include "files/short_names.h"
@@ -43,22 +44,6 @@ Error Fail(Error code) {
 Error Fail(int hostError, HostCall call) {
   return Fail(FromErrno(hostError, call));
 }
-
-int OpenFlags(Access access) {
-  switch (access) {
-    case Access::Read:
-      return O_RDONLY;
-    case Access::Write:
-      return O_WRONLY;
-    case Access::ReadWrite:
-      return O_RDWR;
-  }
-  return O_RDONLY;
-}
-
-// A FIFO or a terminal swapped in under a known name must never block the program or become its
-// controlling terminal.
-constexpr int kOpenSafety = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 int OpenHost(const std::string& hostPath, int flags, mode_t mode = 0) {
   int fd = -1;
@@ -216,8 +201,7 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle,
     // A cached entry that the host no longer holds as a regular file: gone (the name may now
     // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering.
     const int openError = errno;
-    const bool stale = openError == ENOENT || openError == EISDIR || openError == ENXIO;
-    if (stale && !location.fresh && Reread(location).code == Error::None) continue;
+    if (IsStaleOpen(openError) && !location.fresh && Reread(location).code == Error::None) continue;
     return Fail(openError, HostCall::Open);
   }
   handle = Handles().Add(file);
@@ -241,14 +225,7 @@ bool IsLocatedOpenForWriting(HostLocation& location, const DirectoryEntry*& foun
       identity = entry->identity;
     }
   }
-  if (!target.has_value()) return false;
-  for (const std::optional<OpenFile>& file : Handles().Slots()) {
-    if (file.has_value() && file->access != Access::Read && file->target == *target &&
-        (!identity.has_value() || file->identity == *identity)) {
-      return true;
-    }
-  }
-  return false;
+  return target.has_value() && Handles().WriterOpenOn(*target, identity);
 }
 
 }  // namespace

@@ -12,14 +12,12 @@
 
 #include "files/code_page.h"
 #include "files/host_errors.h"
+#include "files/host_open.h"
 #include "files/wildcard.h"
 
 namespace tarvek::dos {
 namespace {
 
-// A descriptor that only names the directory: enough for openat and fstatat, and it reads
-// nothing.
-constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr std::size_t kDrivePrefix = 2;  // "C:"
 
 bool IsSeparator(char c) {
@@ -35,6 +33,7 @@ int OpenDirectory(const std::string& hostPath) {
 }
 
 void Release(ResolvedDirectory& slot) {
+  ++Layer().lookupGeneration;
   if (slot.fd >= 0) ::close(slot.fd);
   slot.fd = -1;
   slot.directory = nullptr;
@@ -69,27 +68,34 @@ bool HoldsExactly(const ResolvedDirectory& slot, std::string_view programPath) {
          std::memcmp(slot.programPath.data(), programPath.data(), programPath.size()) == 0;
 }
 
-ResolvedDirectory* FindResolved(std::string_view programPath) {
+// The slot that holds a program directory, or null; sets exactIndex to its index when it holds
+// it byte for byte. Moves no hint.
+ResolvedDirectory* MatchResolved(std::string_view programPath, std::size_t& exactIndex) {
   ResolvedDirectories& resolved = Layer().resolvedDirectories;
-  ResolvedDirectory* found = nullptr;
-  if (HoldsExactly(resolved.slots[resolved.lastFound], programPath)) {
-    found = &resolved.slots[resolved.lastFound];
-  }
+  exactIndex = resolved.lastFound;
+  if (HoldsExactly(resolved.slots[exactIndex], programPath)) return &resolved.slots[exactIndex];
   // Byte for byte first: a normalised path is mostly written with '\\' alone.
-  for (std::size_t i = 0; found == nullptr && i < resolved.slots.size(); ++i) {
-    if (HoldsExactly(resolved.slots[i], programPath)) {
-      found = &resolved.slots[i];
-      resolved.lastFound = i;
-    }
+  for (exactIndex = 0; exactIndex < resolved.slots.size(); ++exactIndex) {
+    if (HoldsExactly(resolved.slots[exactIndex], programPath)) return &resolved.slots[exactIndex];
   }
-  if (found == nullptr && programPath.find('/') != std::string_view::npos) {
+  ResolvedDirectory* found = nullptr;
+  if (programPath.find('/') != std::string_view::npos) {
     for (ResolvedDirectory& slot : resolved.slots) {
       if (slot.directory != nullptr && SameProgramPath(programPath, slot.programPath)) {
         found = &slot;
       }
     }
   }
-  if (found != nullptr) found->lastUse = ++resolved.clock;
+  return found;
+}
+
+ResolvedDirectory* FindResolved(std::string_view programPath) {
+  ResolvedDirectories& resolved = Layer().resolvedDirectories;
+  std::size_t exactIndex = 0;
+  ResolvedDirectory* found = MatchResolved(programPath, exactIndex);
+  if (found == nullptr) return nullptr;
+  if (exactIndex < resolved.slots.size()) resolved.lastFound = exactIndex;
+  found->lastUse = ++resolved.clock;
   return found;
 }
 
@@ -113,6 +119,7 @@ int Remember(std::string_view programPath, KnownDirectory& directory) {
   slot->directory = &directory;
   slot->fd = fd;
   slot->lastUse = ++Layer().resolvedDirectories.clock;
+  ++Layer().lookupGeneration;
   return fd;
 }
 
@@ -129,6 +136,7 @@ void Reopen(const KnownDirectory& directory) {
 
 // Reads the directory again and takes the new reading as its latest.
 ExtendedError TakeNewReading(KnownDirectory& directory) {
+  ++Layer().lookupGeneration;
   std::shared_ptr<const DirectorySnapshot> snapshot;
   const int error = ReadDirectory(directory.hostPath, snapshot);
   // A directory that cannot be read keeps its last reading for the callers that hold it, but
@@ -249,6 +257,22 @@ ExtendedError Walk(std::string_view directories, KnownDirectory*& directory, boo
   return LookUpDirectory(hostPath, directory, fresh);
 }
 
+// Sets the last component of a path and its marks; returns the program directory that holds
+// it, or false for a path without the host drive.
+bool SplitLocation(std::string_view path, HostLocation& location,
+                   std::string_view& programDirectory, std::size_t& lastSeparator) {
+  if (path.size() < kDrivePrefix || path[1] != ':' || (path[0] != 'C' && path[0] != 'c')) {
+    return false;
+  }
+  lastSeparator = LastComponentStart(path);
+  location.wildcard = SetLastComponent(path.substr(lastSeparator), location.lastComponent);
+  location.device = DeviceNameOf(location.lastComponent);
+  // "C:NAME" and "C:\NAME" both name a file in the root.
+  programDirectory =
+      path.substr(0, lastSeparator == kDrivePrefix ? kDrivePrefix : lastSeparator - 1);
+  return true;
+}
+
 }  // namespace
 
 std::string JoinHostPath(std::string_view directoryPath, std::string_view name) {
@@ -258,16 +282,16 @@ std::string JoinHostPath(std::string_view directoryPath, std::string_view name) 
   return joined;
 }
 
+uint64_t LookupGeneration() {
+  return Layer().lookupGeneration;
+}
+
 ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& location) {
-  if (path.size() < kDrivePrefix || path[1] != ':' || (path[0] != 'C' && path[0] != 'c')) {
+  std::string_view programDirectory;
+  std::size_t lastSeparator = 0;
+  if (!SplitLocation(path, location, programDirectory, lastSeparator)) {
     return PlainError(Error::PathNotFound);
   }
-  const std::size_t lastSeparator = LastComponentStart(path);
-  location.wildcard = SetLastComponent(path.substr(lastSeparator), location.lastComponent);
-  location.device = DeviceNameOf(location.lastComponent);
-  // "C:NAME" and "C:\NAME" both name a file in the root.
-  const std::string_view programDirectory =
-      path.substr(0, lastSeparator == kDrivePrefix ? kDrivePrefix : lastSeparator - 1);
 
   if (freshness == Freshness::Cached) {
     const ResolvedDirectory* slot = FindResolved(programDirectory);
@@ -286,6 +310,19 @@ ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& l
   if (answer.code != Error::None) return answer;
   location.directoryFd = Remember(programDirectory, *location.directory);
   return answer;
+}
+
+bool LocateKnown(std::string_view path, HostLocation& location) {
+  std::string_view programDirectory;
+  std::size_t lastSeparator = 0;
+  if (!SplitLocation(path, location, programDirectory, lastSeparator)) return false;
+  std::size_t exactIndex = 0;
+  const ResolvedDirectory* slot = MatchResolved(programDirectory, exactIndex);
+  if (slot == nullptr || !slot->directory->current) return false;
+  location.directory = slot->directory;
+  location.directoryFd = slot->fd;
+  location.fresh = false;
+  return true;
 }
 
 const DirectoryEntry* FindLastComponent(HostLocation& location) {
@@ -309,6 +346,7 @@ ExtendedError Reread(HostLocation& location) {
 void AddCreatedFile(HostLocation& location, std::string hostName, std::string shortName,
                     FileIdentity identity) {
   KnownDirectory& directory = *location.directory;
+  ++Layer().lookupGeneration;
   directory.snapshot =
       WithCreatedFile(*directory.snapshot, std::move(hostName), std::move(shortName), identity);
 }

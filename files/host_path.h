@@ -22,6 +22,16 @@ enum class Freshness : uint8_t { Cached, ReadNow };
 // holds.
 ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& location);
 
+// Locate of a path with Cached, answered from the layer's memory alone: from a resolved
+// program directory whose reading is current, without walking the path, reading or opening
+// anything, and without moving a hint. False where Locate would have to do more.
+bool LocateKnown(std::string_view path, HostLocation& location);
+
+// Counts every change that can make a lookup answer differently: a new reading of a directory
+// (or a failed one), a created file added to a reading, a resolved program directory taken or
+// let go. What was resolved from the layer's memory holds while it stays the same.
+uint64_t LookupGeneration();
+
 // The entry of the last component, reading the directory again when the cached snapshot does
 // not hold a regular file of that name. Null when there is none.
 const DirectoryEntry* FindLastComponent(HostLocation& location);

@@ -119,6 +119,10 @@ struct LayerState {
   // every header read.
   NormalizedPath headerPath;
 
+  // Moved by every change that can make a lookup answer differently (host_path.h,
+  // LookupGeneration).
+  uint64_t lookupGeneration = 0;
+
   // SIGXFSZ is ignored from the first write to a file on, so that the file size limit shows as
   // a short write.
   bool fileSizeSignalIgnored = false;

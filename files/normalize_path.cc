@@ -310,6 +310,11 @@ void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
   if (normalized.path.size() > kMaxPathLength) FatalError(kBadFileName, where);
 }
 
+bool IsNormalFullPath(std::string_view spec) {
+  std::size_t directoryLength = 0;
+  return spec == DropTrailingBlanksAndNuls(spec) && IsInNormalForm(spec, directoryLength);
+}
+
 NormalizedPath NormalizePath(std::string_view spec, std::source_location where) {
   NormalizedPath normalized;
   NormalizePathInto(spec, normalized, where);
