@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,10 +69,59 @@ struct Scenario {
   std::string_view lastText = {};
 };
 
+// How often each file of the run's folders was opened, as the kernel tells a watcher.
+using OpenCounts = std::map<std::string, int>;
+
+// The files whose counts differ, with both counts, for a failure message.
+std::string Differences(const OpenCounts& counts, const OpenCounts& others) {
+  std::string text;
+  OpenCounts all = counts;
+  all.insert(others.begin(), others.end());
+  for (const auto& [name, unused] : all) {
+    const int one = counts.count(name) != 0 ? counts.at(name) : 0;
+    const int other = others.count(name) != 0 ? others.at(name) : 0;
+    if (one != other) text += name + " " + std::to_string(one) + "/" + std::to_string(other) + " ";
+  }
+  return text;
+}
+
 struct Outcome {
   ProgramResult run;
   std::string log;
   std::size_t threadsInFirstWait = 0;
+  OpenCounts opens;
+};
+
+// Watches the opens of the files in a directory and its folders SRC and CMP.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const TempDir& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const std::string folder : {"", "SRC", "CMP"}) {
+      // Closes are watched too: two opens of one file in a row would be told as one.
+      const int watch = inotify_add_watch(fd_, dir.Join(folder).c_str(), IN_OPEN | IN_CLOSE);
+      if (watch >= 0) folders_[watch] = folder.empty() ? "" : folder + "/";
+    }
+  }
+  ~OpenWatch() { close(fd_); }
+
+  OpenCounts Take() {
+    OpenCounts counts;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if ((event->mask & (IN_OPEN | IN_ISDIR)) == IN_OPEN && event->len > 0) {
+          ++counts[folders_[event->wd] + event->name];
+        }
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return counts;
+  }
+
+ private:
+  int fd_;
+  std::map<int, std::string> folders_;
 };
 
 // The text with every occurrence of `from` replaced: the temporary directories of two runs have
@@ -108,7 +159,9 @@ Outcome RunOn(const Scenario& scenario, bool oneProcessor) {
     };
   }
   if (oneProcessor) options.prefix = {"taskset", "-c", "0"};
+  OpenWatch watch(dir);
   outcome.run = RunProgram(options);
+  outcome.opens = watch.Take();
   const std::string directory = ProgramDirectory(dir.path());
   outcome.run.output = Replaced(outcome.run.output, directory, "C:\\DIR\\");
   if (scenario.log != nullptr) {
@@ -209,6 +262,32 @@ TEST(ReadAhead, RunsAreTheSameOnOneProcessorAndOnAll) {
        .lastText = kWaitText},
   };
   for (const Scenario& scenario : scenarios) ExpectSameOnOneAndAllProcessors(scenario);
+}
+
+// A pass opens every compare file once for every source file it is compared with, and every
+// source file once for its own header: nothing more, nothing less, however many read ahead.
+// Two folders without a finding, so that no wait drops reads made ahead.
+TEST(ReadAhead, EveryReadOpensItsFileOnce) {
+  constexpr int kSources = 6;
+  constexpr int kCompares = 40;
+  const Outcome all = ExpectSameOnOneAndAllProcessors(
+      {.name = "two folders, no finding",
+       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
+       .build = [](const TempDir& dir) {
+         dir.MakeDirectory("SRC");
+         dir.MakeDirectory("CMP");
+         for (int k = 0; k < kSources; ++k) {
+           dir.WriteFile("SRC/" + Name("S", k), Module("source", static_cast<uint8_t>(k), 300));
+         }
+         for (int k = 0; k < kCompares; ++k) {
+           dir.WriteFile("CMP/" + Name("C", k),
+                         Module("compare", static_cast<uint8_t>(100 + k), 300));
+         }
+       }});
+  OpenCounts expected;
+  for (int k = 0; k < kSources; ++k) expected["SRC/" + Name("S", k)] = 1;
+  for (int k = 0; k < kCompares; ++k) expected["CMP/" + Name("C", k)] = kSources;
+  EXPECT_EQ(all.opens, expected) << Differences(all.opens, expected);
 }
 
 // During the first wait one compare file is rewritten as a copy of the source and another one,
