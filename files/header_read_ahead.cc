@@ -36,7 +36,10 @@ constexpr uint64_t kFreeBatch = 64;
 constexpr uint64_t kRoomPerWorker = 8;
 // A pass that has to wait for its slot sleeps until this many more are read, not one at a time.
 constexpr uint64_t kWaitBatch = 16;
-// Beyond this many workers the opens of one directory no longer get faster.
+// Up to this many processors a worker runs on each of them, the pass sleeping while it waits;
+// with more, the workers leave the pass a processor of its own.
+constexpr int kWorkerOnEveryProcessorUpTo = 4;
+// The most workers: the opens of one directory get no faster beyond this.
 constexpr int kMaxWorkers = 14;
 // A worker's frames are a few host calls deep.
 constexpr std::size_t kWorkerStack = 64 * 1024;
@@ -145,7 +148,7 @@ int ReadAheadWorkerCount() {
   if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
   const int count = CPU_COUNT(&cpus);
   if (count <= 1) return 0;
-  return std::min(count, kMaxWorkers);
+  return std::min(count <= kWorkerOnEveryProcessorUpTo ? count : count - 1, kMaxWorkers);
 }
 
 struct HeaderReadAhead::Workers {
