@@ -68,11 +68,12 @@ std::vector<std::string> ListModules(int directory, const std::string& path,
   return names;
 }
 
-// One open, one read of up to 4096 bytes, one close; the rest of the header is zero.
+// One open, one read of up to 4096 bytes, one close, with the program's flags and calls; the rest
+// of the header is zero.
 void ReadHeader(int directory, const std::string& name, unsigned char* header) {
-  int file = openat(directory, name.c_str(), O_RDWR);
+  int file = openat(directory, name.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file < 0) Fail("cannot open", name);
-  ssize_t got = read(file, header, kHeaderLength);
+  ssize_t got = pread(file, header, kHeaderLength, 0);
   if (got < 0) Fail("cannot read", name);
   if (close(file) != 0) Fail("cannot close", name);
   std::memset(header + got, 0, kHeaderLength - static_cast<size_t>(got));
@@ -202,8 +203,9 @@ class ReadAhead {
   const std::vector<std::string>& names_;
   std::unique_ptr<Slot[]> ring_;
   uint64_t total_ = 0;
-  uint64_t taken_ = 0;
   std::vector<std::thread> threads_;
+  // The main thread's own, on a line of its own: the workers read the fields above all the time.
+  alignas(64) uint64_t taken_ = 0;
   alignas(64) std::atomic<uint64_t> claimed_{0};
   alignas(64) std::atomic<uint64_t> released_{0};
   alignas(64) std::atomic<uint32_t> epoch_{0};
