@@ -110,7 +110,16 @@ void FutexWake(std::atomic<uint32_t>& word, int count) {
 
 constexpr uint64_t kSlots = 256;
 constexpr uint64_t kFreeBatch = 64;
+// The main thread that waits sleeps until this many more are read; more when it shares the
+// processors with the workers, as the program does.
 constexpr uint64_t kWaitBatch = 16;
+constexpr uint64_t kSharedWaitBatch = 128;
+
+int ProcessorCount() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
 
 struct alignas(64) Slot {
   unsigned char header[kHeaderLength];
@@ -122,7 +131,10 @@ struct alignas(64) Slot {
 class ReadAhead {
  public:
   ReadAhead(const std::string& path, const std::vector<std::string>& names, int workers)
-      : path_(path), names_(names), ring_(new Slot[kSlots]) {
+      : path_(path),
+        names_(names),
+        ring_(new Slot[kSlots]),
+        waitBatch_(workers >= ProcessorCount() ? kSharedWaitBatch : kWaitBatch) {
     const size_t n = names.size();
     total_ = n * (n + 1) / 2;
     threads_.reserve(static_cast<size_t>(workers));
@@ -140,7 +152,7 @@ class ReadAhead {
       if (waiting_.load(std::memory_order_relaxed) != 0) Wake(1);
     }
     Slot& slot = ring_[read % kSlots];
-    uint64_t awaited = std::min({read + kWaitBatch, total_ - 1, read + kSlots - 1});
+    uint64_t awaited = std::min({read + waitBatch_, total_ - 1, read + kSlots - 1});
     while (slot.stamp.load(std::memory_order_acquire) != read + 1) {
       Slot& awaitedSlot = ring_[awaited % kSlots];
       mainWaitsFor_.store(static_cast<uint32_t>(awaited + 1), std::memory_order_seq_cst);
@@ -202,6 +214,7 @@ class ReadAhead {
   const std::string& path_;
   const std::vector<std::string>& names_;
   std::unique_ptr<Slot[]> ring_;
+  const uint64_t waitBatch_;
   uint64_t total_ = 0;
   std::vector<std::thread> threads_;
   // The main thread's own, on a line of its own: the workers read the fields above all the time.

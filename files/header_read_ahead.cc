@@ -34,8 +34,11 @@ constexpr uint64_t kSlots = 256;
 constexpr uint64_t kFreeBatch = 64;
 // A worker that finds more free slots than this for each worker at work wakes another.
 constexpr uint64_t kRoomPerWorker = 8;
-// A pass that has to wait for its slot sleeps until this many more are read, not one at a time.
+// A pass that has to wait for its slot sleeps until this many more are read, not one at a time;
+// when it shares the processors with the workers, each of its wake-ups takes one from a worker,
+// so it waits for more at a time.
 constexpr uint64_t kWaitBatch = 16;
+constexpr uint64_t kSharedWaitBatch = 128;
 // Up to this many processors a worker runs on each of them, the pass sleeping while it waits;
 // with more, the workers leave the pass a processor of its own.
 constexpr int kWorkerOnEveryProcessorUpTo = 4;
@@ -142,11 +145,19 @@ sigset_t WorkerSignalMask() {
 
 }  // namespace
 
-int ReadAheadWorkerCount() {
+namespace {
+
+// The processors the process may run on.
+int ProcessorCount() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
-  const int count = CPU_COUNT(&cpus);
+  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
+
+}  // namespace
+
+int ReadAheadWorkerCount() {
+  const int count = ProcessorCount();
   if (count <= 1) return 0;
   return std::min(count <= kWorkerOnEveryProcessorUpTo ? count : count - 1, kMaxWorkers);
 }
@@ -176,6 +187,7 @@ struct HeaderReadAhead::Workers {
     }
     pthread_sigmask(SIG_SETMASK, &passMask, nullptr);
     pthread_attr_destroy(&attributes);
+    if (static_cast<int>(threads.size()) >= ProcessorCount()) waitBatch = kSharedWaitBatch;
   }
 
   const ModuleHeader& Next(std::string_view path, const std::source_location& where) {
@@ -291,7 +303,7 @@ struct HeaderReadAhead::Workers {
   Slot& WaitForSlot(uint64_t read) {
     Slot& slot = ring[read % kSlots];
     if (slot.stamp.load(std::memory_order_acquire) == StampOf(read)) return slot;
-    uint64_t awaited = std::min({read + kWaitBatch, reads.Total() - 1, read + kSlots - 1});
+    uint64_t awaited = std::min({read + waitBatch, reads.Total() - 1, read + kSlots - 1});
     for (;;) {
       Slot& awaitedSlot = ring[awaited % kSlots];
       passWaitsFor.store(StampOf(awaited), std::memory_order_seq_cst);
@@ -442,6 +454,7 @@ struct HeaderReadAhead::Workers {
   uint64_t passRead = 0;
   ReadPosition passPosition;
   bool running = false;
+  uint64_t waitBatch = kWaitBatch;
 
   // Shared, each on a line of its own.
   alignas(64) std::atomic<uint32_t> phase{0};  // odd while the workers run
