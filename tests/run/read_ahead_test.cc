@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,9 @@ struct Scenario {
   std::vector<RunOptions::Answer> answers = {};
   const char* log = nullptr;  // the log to compare, when the run has one
   std::function<void(const TempDir&)> duringFirstWait = nullptr;
-  // How the run ends: its exit code, and the text its output then ends with.
-  int exitCode = 0;
+  // How the run ends: its exit code (when the scenario fixes it), and the text its output then
+  // ends with.
+  std::optional<int> exitCode = 0;
   std::string_view lastText = {};
 };
 
@@ -185,13 +187,15 @@ Outcome ExpectSameOnOneAndAllProcessors(const Scenario& scenario) {
   EXPECT_EQ(all.run.output, one.run.output);
   EXPECT_EQ(all.log, one.log);
   EXPECT_EQ(all.run.answersGiven, one.run.answersGiven);
-  EXPECT_EQ(one.run.exitCode, scenario.exitCode);
+  if (scenario.exitCode) {
+    EXPECT_EQ(one.run.exitCode, *scenario.exitCode);
+  }
   // The fatal report ends with its place in the program and a line end.
   const std::size_t reportEnd =
       std::string_view(" in module TARVEK12 at address 0000:0000\r\n").size();
   const std::string_view output = one.run.output;
   EXPECT_TRUE(output.ends_with(scenario.lastText) ||
-              (scenario.exitCode == kFatalExitCode && output.size() >= reportEnd &&
+              (one.run.exitCode == kFatalExitCode && output.size() >= reportEnd &&
                output.substr(0, output.size() - reportEnd).ends_with(scenario.lastText)))
       << one.run.output;
   if (!scenario.answers.empty()) {
@@ -309,14 +313,21 @@ TEST(ReadAhead, FilesChangedDuringAWaitAreReadAsTheyAreAfterIt) {
                              }
                              dir.WriteFile("CMP/G.MOD", source);
                            },
-                       .answers = KeysForEveryWait(3)};
+                       .answers = KeysForEveryWait(3),
+                       .exitCode = std::nullopt};
   scenario.duringFirstWait = [&source](const TempDir& dir) {
     dir.WriteFile("CMP/F.MOD", source);
     ASSERT_EQ(unlink(dir.Join("CMP/G.MOD").c_str()), 0);
   };
-  const std::string& output = ExpectSameOnOneAndAllProcessors(scenario).run.output;
-  EXPECT_NE(output.find("C:SRC\\A.MOD  C:CMP\\F.MOD\r\n"), std::string::npos) << output;
-  EXPECT_EQ(output.find("C:SRC\\A.MOD  C:CMP\\G.MOD"), std::string::npos) << output;
+  const ProgramResult run = ExpectSameOnOneAndAllProcessors(scenario).run;
+  EXPECT_NE(run.output.find("C:SRC\\A.MOD  C:CMP\\F.MOD\r\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("C:SRC\\A.MOD  C:CMP\\G.MOD"), std::string::npos) << run.output;
+  // The missing file ends the run with its report, or is read as empty where the reader makes
+  // a missing file anew.
+  EXPECT_TRUE(run.exitCode == 0 ||
+              (run.exitCode == kFatalExitCode &&
+               run.output.find("File not found in module") != std::string::npos))
+      << run.exitCode << run.output;
 }
 
 }  // namespace
