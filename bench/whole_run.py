@@ -8,13 +8,17 @@ retitled copies) and times, alternating and several times each:
      standard output /dev/null (the stream route);
   b  the same with standard output on that pseudo-terminal, whose output this script reads
      and throws away (the display route);
-  c  the floor program: the same opens, reads, closes and compares, and nothing else.
+  c  the floor program: the same opens, reads, closes and compares, and nothing else, on one
+     thread;
+  d  the floor program with as many workers reading ahead as tarvek uses, taken in order.
 
-It prints the cost per comparison of each, the ratios a/c and b/c (median over the rounds),
-the findings (the log's lines against the floor's count), the peak resident memory and the
-frames per second that the display route drew, with the goals beside them.
+It prints the cost per comparison of each, the ratios a/c, b/c, a/d and b/d (medians over the
+rounds), the worker count (the threads tarvek runs beside its own, watched in a first run), the
+findings (the log's lines against the floor's count), the peak resident memory and the frames
+per second that the display route drew, with the goals beside them. --cpus pins every run to
+those processors (as taskset -c does), for the goal on two.
 
-    bench/whole_run.py [--sizes 500,2000,3999] [--rounds 5] [--build build/release]
+    bench/whole_run.py [--sizes 2000,3999] [--rounds 5] [--build build/release] [--cpus 0,1]
 """
 
 import argparse
@@ -33,8 +37,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "examples"))
 import make_modules  # noqa: E402
 
-GOAL_STREAM_RATIO = 1.10
-GOAL_DISPLAY_RATIO = 1.20
+# Against the one-thread floor on a machine of at least 12 processors, and on two.
+GOAL_STREAM_RATIO = 0.20
+GOAL_DISPLAY_RATIO = 0.25
+GOAL_STREAM_RATIO_TWO_CPUS = 0.75
+GOAL_MANY_CPUS = 12
+# Against the floor with as many workers.
+GOAL_PARALLEL_RATIO = 1.5
 GOAL_PEAK_KIB = 8 * 1024
 GOAL_FRAMES_PER_SECOND = 50
 FRAME_RATE_JITTER = 1.005
@@ -44,12 +53,12 @@ DUPLICATE_LABEL = b"Duplicates....: "
 POSSIBLE_LABEL = b"Possible Dupes: "
 CURSOR_POSITION_REQUEST = b"\x1b[6n"
 MEASURE = None  # the measure program of the build, set from the arguments
+PINNED = []  # the taskset words in front of every run, set from the arguments
 
 
 class Result:
-    def __init__(self, seconds, cpu, peak_kib, duplicates=None, possible=None, fps=None):
+    def __init__(self, seconds, peak_kib, duplicates=None, possible=None, fps=None):
         self.seconds = seconds
-        self.cpu = cpu
         self.peak_kib = peak_kib
         self.duplicates = duplicates
         self.possible = possible
@@ -60,7 +69,7 @@ def run_measured(command, **popen_options):
     """Runs the command through the measure program; returns its wall time, its processor time
     (user and system), its peak resident memory in KiB and its standard output."""
     with tempfile.NamedTemporaryFile("r") as result:
-        process = subprocess.Popen([MEASURE, result.name] + command, **popen_options)
+        process = subprocess.Popen(PINNED + [MEASURE, result.name] + command, **popen_options)
         output = process.stdout.read().decode() if process.stdout else ""
         if process.wait() != 0:
             sys.exit("measure failed for %s" % command[0])
@@ -118,7 +127,7 @@ def run_tarvek(tarvek, directory, display):
     reader = threading.Thread(target=drain, args=(primary, bursts, stop))
     reader.start()
     command = [tarvek, "*.MOD", "*.MOD", "../" + LOG_NAME]
-    seconds, cpu, peak, _ = run_measured(command, cwd=directory, stdin=secondary, stdout=output,
+    seconds, _, peak, _ = run_measured(command, cwd=directory, stdin=secondary, stdout=output,
                                          stderr=subprocess.DEVNULL, env=environment)
     os.close(secondary)
     stop.set()
@@ -126,7 +135,7 @@ def run_tarvek(tarvek, directory, display):
     os.close(primary)
     duplicates, possible = count_findings(log_path)
     fps = steady_frame_rate(bursts) if display else None
-    return Result(seconds, cpu, peak, duplicates, possible, fps)
+    return Result(seconds, peak, duplicates, possible, fps)
 
 
 def steady_frame_rate(bursts):
@@ -140,75 +149,117 @@ def steady_frame_rate(bursts):
     return (len(frames) - 1) / (frames[-1] - frames[0]) if len(frames) > 1 else 0.0
 
 
-def run_floor(floor, directory):
-    seconds, cpu, peak, output = run_measured([floor, directory, ".MOD"], stdout=subprocess.PIPE)
+def run_floor(floor, directory, workers=0):
+    command = [floor, "--workers", str(workers), directory, ".MOD"]
+    seconds, _, peak, output = run_measured(command, stdout=subprocess.PIPE)
     counts = dict(line.split(": ") for line in output.splitlines())
-    result = Result(seconds, cpu, peak, int(counts["duplicates"]),
+    result = Result(seconds, peak, int(counts["duplicates"]),
                     int(counts["possible duplicates"]))
     result.comparisons = int(counts["comparisons"])
     return result
 
 
+def thread_count(pid):
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("Threads:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def watch_workers(tarvek, directory):
+    """Runs tarvek once as run (a) does and returns the most threads it ran beside its own."""
+    primary, secondary = pty.openpty()
+    process = subprocess.Popen(PINNED + [tarvek, "*.MOD", "*.MOD", "../" + LOG_NAME],
+                               cwd=directory, stdin=secondary, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    most = 0
+    while process.poll() is None:
+        most = max(most, thread_count(process.pid))
+        time.sleep(0.002)
+    os.close(secondary)
+    os.close(primary)
+    return max(most - 1, 0)
+
+
 def measure(size, rounds, tarvek, floor, work):
     directory = os.path.join(work, "N%d" % size)
     make_modules.make_collection(directory, size, seed=size)
-    runs = {"a": [], "b": [], "c": []}
+    workers = watch_workers(tarvek, directory)
+    runs = {"a": [], "b": [], "c": [], "d": []}
     for round_number in range(rounds):
         # Rotate the order so that no kind always follows the same one.
-        for kind in "abc"[round_number % 3:] + "abc"[:round_number % 3]:
+        for kind in "abcd"[round_number % 4:] + "abcd"[:round_number % 4]:
             if kind == "c":
                 runs[kind].append(run_floor(floor, directory))
+            elif kind == "d":
+                runs[kind].append(run_floor(floor, directory, workers))
             else:
                 runs[kind].append(run_tarvek(tarvek, directory, display=(kind == "b")))
             print("  N=%d round %d %s: %.2f s" % (size, round_number + 1, kind,
                                                   runs[kind][-1].seconds), flush=True)
     shutil.rmtree(directory)
-    return runs
+    return runs, workers
 
 
-def median_ratio(runs, kind, attribute):
-    return statistics.median(getattr(r, attribute) / getattr(c, attribute)
-                             for r, c in zip(runs[kind], runs["c"]))
+def median_ratio(runs, kind, floor):
+    return statistics.median(r.seconds / f.seconds for r, f in zip(runs[kind], runs[floor]))
 
 
-def report(size, runs):
+def report(size, measured):
+    runs, workers = measured
     comparisons = runs["c"][0].comparisons
     expected = (runs["c"][0].duplicates, runs["c"][0].possible)
-    agree = all((r.duplicates, r.possible) == expected for r in runs["a"] + runs["b"])
+    agree = all((r.duplicates, r.possible) == expected for r in runs["a"] + runs["b"] + runs["d"])
     per = {k: statistics.median(r.seconds for r in runs[k]) / comparisons * 1e9 for k in runs}
     return {
-        "N": size, "comparisons": comparisons, "a": per["a"], "b": per["b"], "c": per["c"],
-        "a/c": median_ratio(runs, "a", "seconds"), "b/c": median_ratio(runs, "b", "seconds"),
-        "a/c cpu": median_ratio(runs, "a", "cpu"), "b/c cpu": median_ratio(runs, "b", "cpu"),
+        "N": size, "comparisons": comparisons, "workers": workers,
+        "a": per["a"], "b": per["b"], "c": per["c"], "d": per["d"],
+        "a/c": median_ratio(runs, "a", "c"), "b/c": median_ratio(runs, "b", "c"),
+        "a/d": median_ratio(runs, "a", "d"), "b/d": median_ratio(runs, "b", "d"),
         "findings": "%d + %d" % expected, "agree": agree,
         "peak": max(r.peak_kib for r in runs["a"] + runs["b"]),
         "fps": max(r.fps for r in runs["b"]),
     }
 
 
-def print_table(rows):
+def goals(cpus):
+    """The ratio goals that hold for this many processors."""
+    parallel = {"a/d": GOAL_PARALLEL_RATIO, "b/d": GOAL_PARALLEL_RATIO}
+    if cpus >= GOAL_MANY_CPUS:
+        return dict(parallel, **{"a/c": GOAL_STREAM_RATIO, "b/c": GOAL_DISPLAY_RATIO})
+    if cpus == 2:
+        return dict(parallel, **{"a/c": GOAL_STREAM_RATIO_TWO_CPUS})
+    return parallel
+
+
+def print_table(rows, cpus):
     print()
-    print("| N | comparisons | a ns/cmp | b ns/cmp | c ns/cmp | a/c | b/c | a/c cpu | b/c cpu "
-          "| findings (dup + possible) | agree | peak RSS | frames/s |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    print("| N | comparisons | workers | a ns/cmp | b ns/cmp | c ns/cmp | d ns/cmp | a/c | b/c "
+          "| a/d | b/d | findings (dup + possible) | agree | peak RSS | frames/s |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
-        print("| %d | %d | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %s | %s | %.1f MiB "
-              "| %.1f |" % (
-                  row["N"], row["comparisons"], row["a"], row["b"], row["c"], row["a/c"],
-                  row["b/c"], row["a/c cpu"], row["b/c cpu"], row["findings"],
+        print("| %d | %d | %d | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.2f | %s | %s "
+              "| %.1f MiB | %.1f |" % (
+                  row["N"], row["comparisons"], row["workers"], row["a"], row["b"], row["c"],
+                  row["d"], row["a/c"], row["b/c"], row["a/d"], row["b/d"], row["findings"],
                   "yes" if row["agree"] else "NO", row["peak"] / 1024, row["fps"]))
     print()
-    print("Times per comparison are wall-clock medians; a/c and b/c are medians of the rounds'")
-    print("ratios of wall time, the cpu columns of processor time (user and system).")
-    print("Goals: a/c <= %.2f and b/c <= %.2f at every N; peak RSS < %d MiB at 3999 names; "
-          "at most %d frames/s." % (GOAL_STREAM_RATIO, GOAL_DISPLAY_RATIO, GOAL_PEAK_KIB // 1024,
-                                    GOAL_FRAMES_PER_SECOND))
+    print("Times per comparison are wall-clock medians; the ratios are medians of the rounds'")
+    print("ratios of wall time. %d processors, load average %.2f at the end." % (
+        cpus, os.getloadavg()[0]))
+    wanted = goals(cpus)
+    print("Goals: %s; peak RSS < %d MiB at 3999 names; at most %d frames/s." % (
+        ", ".join("%s <= %.2f" % (ratio, goal) for ratio, goal in sorted(wanted.items())),
+        GOAL_PEAK_KIB // 1024, GOAL_FRAMES_PER_SECOND))
     missed = []
     for row in rows:
-        for ratio, goal in (("a/c", GOAL_STREAM_RATIO), ("b/c", GOAL_DISPLAY_RATIO)):
-            for column in (ratio, ratio + " cpu"):
-                if row[column] > goal:
-                    missed.append("%s at N=%d" % (column, row["N"]))
+        for ratio, goal in sorted(wanted.items()):
+            if row[ratio] > goal:
+                missed.append("%s at N=%d" % (ratio, row["N"]))
         if row["peak"] >= GOAL_PEAK_KIB:
             missed.append("peak RSS at N=%d" % row["N"])
         # Frames a 20 ms gate lets through read at 50 per second give or take the jitter of
@@ -223,12 +274,17 @@ def print_table(rows):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--sizes", default="500,2000,3999")
+    parser.add_argument("--sizes", default="2000,3999")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"),
                         help="build directory holding tarvek and bench/floor")
+    parser.add_argument("--cpus", help="the processors every run is pinned to, e.g. 0,1")
     arguments = parser.parse_args()
-    global MEASURE
+    global MEASURE, PINNED
+    if arguments.cpus:
+        PINNED = ["taskset", "-c", arguments.cpus]
+        os.sched_setaffinity(0, {int(c) for c in arguments.cpus.split(",")})
+    cpus = len(os.sched_getaffinity(0))
     tarvek = os.path.abspath(os.path.join(arguments.build, "tarvek"))
     floor = os.path.abspath(os.path.join(arguments.build, "bench", "floor"))
     MEASURE = os.path.abspath(os.path.join(arguments.build, "bench", "measure"))
@@ -245,7 +301,7 @@ def main():
             rows.append(report(size, measure(size, arguments.rounds, tarvek, floor, work)))
     finally:
         shutil.rmtree(work)
-    sys.exit(0 if print_table(rows) else 1)
+    sys.exit(0 if print_table(rows, cpus) else 1)
 
 
 if __name__ == "__main__":

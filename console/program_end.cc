@@ -7,10 +7,13 @@
 #include "console/console.h"
 #include "console/log_file.h"
 #include "files/dos.h"
+#include "files/header_read_ahead.h"
 
 namespace tarvek {
 
 void CloseEveryFile() {
+  // No header is read ahead past an end.
+  StopReadAhead();
   CloseLog();
   dos::CloseAll();
 }

@@ -4,8 +4,9 @@
 
 namespace tarvek {
 
-// Closes every open file: the log first, its last lines written out, then every handle the
-// file-system layer still holds. A failure while the log is closed is a fatal error.
+// Stops the header reads ahead, then closes every open file: the log first, its last lines
+// written out, then every handle the file-system layer still holds. A failure while the log is
+// closed is a fatal error.
 void CloseEveryFile();
 
 // Hands the console back (cursor shown at the print position, the terminal's settings

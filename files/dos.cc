@@ -17,7 +17,9 @@
 #include "files/device_names.h"
 #include "files/handles.h"
 #include "files/host_errors.h"
+#include "files/host_open.h"
 #include "files/host_path.h"
+#include "files/layer_state.h"
 #include "files/short_names.h"
 #include "files/wildcard.h"
 
@@ -27,21 +29,12 @@ namespace {
 constexpr char kHostDrive = 'C';
 constexpr int kStandardOutput = 1;
 
-ExtendedError& LastError() {
-  static ExtendedError lastError;
-  return lastError;
-}
-
-// Constant-initialised at namespace scope: the several calls of every header read pay no guard
-// of a local static, and no constructor of another file can run before it.
-constinit HandleTable handles;
-
 HandleTable& Handles() {
-  return handles;
+  return Layer().handles;
 }
 
 Error Fail(const ExtendedError& answer) {
-  LastError() = answer;
+  Layer().lastError = answer;
   return answer.code;
 }
 
@@ -52,22 +45,6 @@ Error Fail(Error code) {
 Error Fail(int hostError, HostCall call) {
   return Fail(FromErrno(hostError, call));
 }
-
-int OpenFlags(Access access) {
-  switch (access) {
-    case Access::Read:
-      return O_RDONLY;
-    case Access::Write:
-      return O_WRONLY;
-    case Access::ReadWrite:
-      return O_RDWR;
-  }
-  return O_RDONLY;
-}
-
-// A FIFO or a terminal swapped in under a known name must never block the program or become its
-// controlling terminal.
-constexpr int kOpenSafety = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 int OpenHost(const std::string& hostPath, int flags, mode_t mode = 0) {
   int fd = -1;
@@ -100,11 +77,10 @@ std::optional<Target> DeviceTarget(DeviceName device) {
 
 // A file larger than the process may write must fail the write with EFBIG, not end the program.
 void IgnoreFileSizeSignal() {
-  static const bool ignored = [] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)ignored;
+  bool& ignored = Layer().fileSizeSignalIgnored;
+  if (ignored) return;
+  std::signal(SIGXFSZ, SIG_IGN);
+  ignored = true;
 }
 
 // Opens the layer device a last component names; false when it names none.
@@ -176,22 +152,22 @@ Error WriteAll(int fd, const OpenFile& file, std::span<const uint8_t> bytes,
 
 // What a normalised path reaches on the host: a device of the layer, or the host path of an
 // existing entry; neither when it reaches nothing.
-struct Reached {
+struct NamedFile {
   DeviceName device = DeviceName::None;
   std::string hostPath;
 };
 
-Reached Reach(std::string_view path) {
-  Reached reached;
+NamedFile FileNamedBy(std::string_view path) {
+  NamedFile named;
   HostLocation location;
-  if (Locate(path, Freshness::Cached, location).code != Error::None) return reached;
+  if (Locate(path, Freshness::Cached, location).code != Error::None) return named;
   const std::string& name = location.lastComponent;
-  reached.device = location.device;
-  if (reached.device != DeviceName::None || name.empty() || location.wildcard) return reached;
+  named.device = location.device;
+  if (named.device != DeviceName::None || name.empty() || location.wildcard) return named;
   if (const DirectoryEntry* entry = FindLastComponent(location)) {
-    reached.hostPath = JoinHostPath(location.directory->hostPath, entry->hostName);
+    named.hostPath = JoinHostPath(location.directory->hostPath, entry->hostName);
   }
-  return reached;
+  return named;
 }
 
 bool SameText(std::string_view path, std::string_view otherPath) {
@@ -237,8 +213,7 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle,
     // A cached entry that the host no longer holds as a regular file: gone (the name may now
     // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering.
     const int openError = errno;
-    const bool stale = openError == ENOENT || openError == EISDIR || openError == ENXIO;
-    if (stale && !location.fresh && Reread(location).code == Error::None) continue;
+    if (IsStaleOpen(openError) && !location.fresh && Reread(location).code == Error::None) continue;
     return Fail(openError, HostCall::Open);
   }
   handle = Handles().Add(file);
@@ -262,20 +237,13 @@ bool IsLocatedOpenForWriting(HostLocation& location, const DirectoryEntry*& foun
       identity = entry->identity;
     }
   }
-  if (!target.has_value()) return false;
-  for (const std::optional<OpenFile>& file : Handles().Slots()) {
-    if (file.has_value() && file->access != Access::Read && file->target == *target &&
-        (!identity.has_value() || file->identity == *identity)) {
-      return true;
-    }
-  }
-  return false;
+  return target.has_value() && Handles().WriterOpenOn(*target, identity);
 }
 
 }  // namespace
 
 ExtendedError GetExtendedError() {
-  return LastError();
+  return Layer().lastError;
 }
 
 // --- Drives and directories -------------------------------------------------------------------
@@ -297,15 +265,14 @@ Error GetCurrentDirectory(char drive, std::string& directory) {
     return Fail(Error::PathNotFound);
   }
   // The listing and every relative name ask for this; the host answer changes rarely.
-  static std::string lastHostPath;
-  static std::string lastShortPath;
-  if (lastHostPath != buffer.data()) {
+  CurrentDirectoryMemo& memo = Layer().currentDirectory;
+  if (memo.hostPath != buffer.data()) {
     std::string shortPath;
     if (!ShortPathOf(buffer.data(), shortPath)) return Fail(Error::PathNotFound);
-    lastHostPath = buffer.data();
-    lastShortPath = std::move(shortPath);
+    memo.hostPath = buffer.data();
+    memo.shortPath = std::move(shortPath);
   }
-  directory = lastShortPath;
+  directory = memo.shortPath;
   return Error::None;
 }
 
@@ -383,7 +350,7 @@ Error OpenUnlessOpenForWriting(std::string_view path, Access access, Handle& han
   openForWriting = false;
   // Every header read comes here: the one thread opens one file at a time, and the room of the
   // last component is kept for the next. Locate sets every field.
-  static HostLocation location;
+  HostLocation& location = Layer().headerOpenLocation;
   if (const ExtendedError answer = Locate(path, Freshness::Cached, location);
       answer.code != Error::None) {
     return Fail(answer);
@@ -534,8 +501,8 @@ bool IsOpenForWriting(std::string_view path) {
 
 bool SameFile(std::string_view path, std::string_view otherPath) {
   if (SameText(path, otherPath)) return true;
-  const Reached one = Reach(path);
-  const Reached other = Reach(otherPath);
+  const NamedFile one = FileNamedBy(path);
+  const NamedFile other = FileNamedBy(otherPath);
   if (one.device != DeviceName::None || other.device != DeviceName::None) {
     return one.device == other.device && DeviceTarget(one.device).has_value();
   }

@@ -27,6 +27,16 @@ std::optional<OpenFile> HandleTable::Remove(Handle handle) {
   return removed;
 }
 
+bool HandleTable::WriterOpenOn(Target target, const std::optional<FileIdentity>& identity) const {
+  for (const std::optional<OpenFile>& file : slots_) {
+    if (file.has_value() && Writes(*file) && file->target == target &&
+        (!identity.has_value() || file->identity == *identity)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void HandleTable::Clear() {
   slots_.clear();
   writersOpen_ = 0;

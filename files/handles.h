@@ -51,6 +51,9 @@ class HandleTable {
   // How many open handles may write; while none does, nothing is open for writing.
   int WritersOpen() const { return writersOpen_; }
   const std::vector<std::optional<OpenFile>>& Slots() const { return slots_; }
+  // Whether a handle with write access is open on this target: on this host file when identity
+  // is given, on any of the target's kind otherwise.
+  bool WriterOpenOn(Target target, const std::optional<FileIdentity>& identity) const;
   void Clear();
 
  private:

@@ -8,60 +8,17 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "files/code_page.h"
 #include "files/host_errors.h"
+#include "files/host_open.h"
 #include "files/wildcard.h"
 
 namespace tarvek::dos {
 namespace {
 
-// The comparison pass reads from two directories and writes its log into a third; a few more
-// slots keep a listing of other directories from pushing those out.
-constexpr std::size_t kResolvedDirectories = 8;
-// A descriptor that only names the directory: enough for openat and fstatat, and it reads
-// nothing.
-constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr std::size_t kDrivePrefix = 2;  // "C:"
-
-// Looks host paths up by std::string_view, so that a lookup builds no string.
-struct PathHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view path) const {
-    return std::hash<std::string_view>{}(path);
-  }
-};
-
-using KnownDirectories =
-    std::unordered_map<std::string, std::unique_ptr<KnownDirectory>, PathHash, std::equal_to<>>;
-
-// Every host directory read so far, by host path.
-KnownDirectories& Known() {
-  static KnownDirectories known;
-  return known;
-}
-
-// A program directory (the text of a path up to its last separator) resolved to its host
-// directory, with a descriptor of that directory held open.
-struct ResolvedDirectory {
-  std::string programPath;              // '\' standing for either separator
-  KnownDirectory* directory = nullptr;  // null for a free slot
-  int fd = -1;
-  uint64_t lastUse = 0;
-};
-
-struct ResolvedDirectories {
-  std::array<ResolvedDirectory, kResolvedDirectories> slots;
-  uint64_t clock = 0;
-  std::size_t lastFound = 0;  // the pass reads one directory many times in a row
-};
-
-ResolvedDirectories& Resolved() {
-  static ResolvedDirectories resolved;
-  return resolved;
-}
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
@@ -76,6 +33,7 @@ int OpenDirectory(const std::string& hostPath) {
 }
 
 void Release(ResolvedDirectory& slot) {
+  ++Layer().lookupGeneration;
   if (slot.fd >= 0) ::close(slot.fd);
   slot.fd = -1;
   slot.directory = nullptr;
@@ -110,32 +68,39 @@ bool HoldsExactly(const ResolvedDirectory& slot, std::string_view programPath) {
          std::memcmp(slot.programPath.data(), programPath.data(), programPath.size()) == 0;
 }
 
-ResolvedDirectory* FindResolved(std::string_view programPath) {
-  ResolvedDirectories& resolved = Resolved();
-  ResolvedDirectory* found = nullptr;
-  if (HoldsExactly(resolved.slots[resolved.lastFound], programPath)) {
-    found = &resolved.slots[resolved.lastFound];
-  }
+// The slot that holds a program directory, or null; sets exactIndex to its index when it holds
+// it byte for byte. Moves no hint.
+ResolvedDirectory* MatchResolved(std::string_view programPath, std::size_t& exactIndex) {
+  ResolvedDirectories& resolved = Layer().resolvedDirectories;
+  exactIndex = resolved.lastFound;
+  if (HoldsExactly(resolved.slots[exactIndex], programPath)) return &resolved.slots[exactIndex];
   // Byte for byte first: a normalised path is mostly written with '\\' alone.
-  for (std::size_t i = 0; found == nullptr && i < resolved.slots.size(); ++i) {
-    if (HoldsExactly(resolved.slots[i], programPath)) {
-      found = &resolved.slots[i];
-      resolved.lastFound = i;
-    }
+  for (exactIndex = 0; exactIndex < resolved.slots.size(); ++exactIndex) {
+    if (HoldsExactly(resolved.slots[exactIndex], programPath)) return &resolved.slots[exactIndex];
   }
-  if (found == nullptr && programPath.find('/') != std::string_view::npos) {
+  ResolvedDirectory* found = nullptr;
+  if (programPath.find('/') != std::string_view::npos) {
     for (ResolvedDirectory& slot : resolved.slots) {
       if (slot.directory != nullptr && SameProgramPath(programPath, slot.programPath)) {
         found = &slot;
       }
     }
   }
-  if (found != nullptr) found->lastUse = ++resolved.clock;
+  return found;
+}
+
+ResolvedDirectory* FindResolved(std::string_view programPath) {
+  ResolvedDirectories& resolved = Layer().resolvedDirectories;
+  std::size_t exactIndex = 0;
+  ResolvedDirectory* found = MatchResolved(programPath, exactIndex);
+  if (found == nullptr) return nullptr;
+  if (exactIndex < resolved.slots.size()) resolved.lastFound = exactIndex;
+  found->lastUse = ++resolved.clock;
   return found;
 }
 
 ResolvedDirectory& LeastRecentlyUsed() {
-  std::array<ResolvedDirectory, kResolvedDirectories>& slots = Resolved().slots;
+  std::array<ResolvedDirectory, kResolvedDirectories>& slots = Layer().resolvedDirectories.slots;
   return *std::min_element(slots.begin(), slots.end(),
                            [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
 }
@@ -153,14 +118,15 @@ int Remember(std::string_view programPath, KnownDirectory& directory) {
   std::replace(slot->programPath.begin(), slot->programPath.end(), '/', '\\');
   slot->directory = &directory;
   slot->fd = fd;
-  slot->lastUse = ++Resolved().clock;
+  slot->lastUse = ++Layer().resolvedDirectories.clock;
+  ++Layer().lookupGeneration;
   return fd;
 }
 
 // After a new reading of a directory the descriptors held for it are opened again, so that
 // they name what its host path names now, as the reading does.
 void Reopen(const KnownDirectory& directory) {
-  for (ResolvedDirectory& slot : Resolved().slots) {
+  for (ResolvedDirectory& slot : Layer().resolvedDirectories.slots) {
     if (slot.directory != &directory) continue;
     ::close(slot.fd);
     slot.fd = OpenDirectory(directory.hostPath);
@@ -168,7 +134,9 @@ void Reopen(const KnownDirectory& directory) {
   }
 }
 
-ExtendedError ReadNow(KnownDirectory& directory) {
+// Reads the directory again and takes the new reading as its latest.
+ExtendedError TakeNewReading(KnownDirectory& directory) {
+  ++Layer().lookupGeneration;
   std::shared_ptr<const DirectorySnapshot> snapshot;
   const int error = ReadDirectory(directory.hostPath, snapshot);
   // A directory that cannot be read keeps its last reading for the callers that hold it, but
@@ -181,7 +149,7 @@ ExtendedError ReadNow(KnownDirectory& directory) {
 }
 
 KnownDirectory& KnownDirectoryOf(std::string_view hostPath) {
-  KnownDirectories& known = Known();
+  KnownDirectories& known = Layer().knownDirectories;
   auto found = known.find(hostPath);
   if (found == known.end()) {
     auto directory = std::make_unique<KnownDirectory>();
@@ -191,10 +159,12 @@ KnownDirectory& KnownDirectoryOf(std::string_view hostPath) {
   return *found->second;
 }
 
-ExtendedError Cached(std::string_view hostPath, KnownDirectory*& directory, bool& fresh) {
+// The known directory of a host path, read first when it has no current reading; fresh tells
+// whether this call read it.
+ExtendedError LookUpDirectory(std::string_view hostPath, KnownDirectory*& directory, bool& fresh) {
   directory = &KnownDirectoryOf(hostPath);
   fresh = !directory->current;
-  return fresh ? ReadNow(*directory) : PlainError(Error::None);
+  return fresh ? TakeNewReading(*directory) : PlainError(Error::None);
 }
 
 // The upper-case form of every byte (below 80h only the plain letters change; the code page
@@ -269,12 +239,12 @@ ExtendedError Walk(std::string_view directories, KnownDirectory*& directory, boo
     if (component.empty()) continue;  // doubled separators name nothing
     if (HasWildcard(component)) return PlainError(Error::PathNotFound);
 
-    ExtendedError answer = Cached(hostPath, directory, fresh);
+    ExtendedError answer = LookUpDirectory(hostPath, directory, fresh);
     if (answer.code != Error::None) return answer;
     UpperCaseInto(component, upper);
     const DirectoryEntry* entry = directory->snapshot->Find(upper);
     if ((entry == nullptr || entry->kind != EntryKind::Directory) && !fresh) {
-      answer = ReadNow(*directory);
+      answer = TakeNewReading(*directory);
       if (answer.code != Error::None) return answer;
       entry = directory->snapshot->Find(upper);
     }
@@ -284,7 +254,23 @@ ExtendedError Walk(std::string_view directories, KnownDirectory*& directory, boo
     if (hostPath.back() != '/') hostPath += '/';
     hostPath += entry->hostName;
   }
-  return Cached(hostPath, directory, fresh);
+  return LookUpDirectory(hostPath, directory, fresh);
+}
+
+// Sets the last component of a path and its marks; returns the program directory that holds
+// it, or false for a path without the host drive.
+bool SplitLocation(std::string_view path, HostLocation& location,
+                   std::string_view& programDirectory, std::size_t& lastSeparator) {
+  if (path.size() < kDrivePrefix || path[1] != ':' || (path[0] != 'C' && path[0] != 'c')) {
+    return false;
+  }
+  lastSeparator = LastComponentStart(path);
+  location.wildcard = SetLastComponent(path.substr(lastSeparator), location.lastComponent);
+  location.device = DeviceNameOf(location.lastComponent);
+  // "C:NAME" and "C:\NAME" both name a file in the root.
+  programDirectory =
+      path.substr(0, lastSeparator == kDrivePrefix ? kDrivePrefix : lastSeparator - 1);
+  return true;
 }
 
 }  // namespace
@@ -296,16 +282,16 @@ std::string JoinHostPath(std::string_view directoryPath, std::string_view name) 
   return joined;
 }
 
+uint64_t LookupGeneration() {
+  return Layer().lookupGeneration;
+}
+
 ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& location) {
-  if (path.size() < kDrivePrefix || path[1] != ':' || (path[0] != 'C' && path[0] != 'c')) {
+  std::string_view programDirectory;
+  std::size_t lastSeparator = 0;
+  if (!SplitLocation(path, location, programDirectory, lastSeparator)) {
     return PlainError(Error::PathNotFound);
   }
-  const std::size_t lastSeparator = LastComponentStart(path);
-  location.wildcard = SetLastComponent(path.substr(lastSeparator), location.lastComponent);
-  location.device = DeviceNameOf(location.lastComponent);
-  // "C:NAME" and "C:\NAME" both name a file in the root.
-  const std::string_view programDirectory =
-      path.substr(0, lastSeparator == kDrivePrefix ? kDrivePrefix : lastSeparator - 1);
 
   if (freshness == Freshness::Cached) {
     const ResolvedDirectory* slot = FindResolved(programDirectory);
@@ -326,6 +312,19 @@ ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& l
   return answer;
 }
 
+bool LocateKnown(std::string_view path, HostLocation& location) {
+  std::string_view programDirectory;
+  std::size_t lastSeparator = 0;
+  if (!SplitLocation(path, location, programDirectory, lastSeparator)) return false;
+  std::size_t exactIndex = 0;
+  const ResolvedDirectory* slot = MatchResolved(programDirectory, exactIndex);
+  if (slot == nullptr || !slot->directory->current) return false;
+  location.directory = slot->directory;
+  location.directoryFd = slot->fd;
+  location.fresh = false;
+  return true;
+}
+
 const DirectoryEntry* FindLastComponent(HostLocation& location) {
   const DirectoryEntry* entry = FindInOrder(*location.directory, location.lastComponent);
   if (location.fresh || (entry != nullptr && entry->kind == EntryKind::Regular)) return entry;
@@ -336,9 +335,9 @@ const DirectoryEntry* FindLastComponent(HostLocation& location) {
 
 ExtendedError Reread(HostLocation& location) {
   location.fresh = true;
-  const ExtendedError answer = ReadNow(*location.directory);
+  const ExtendedError answer = TakeNewReading(*location.directory);
   location.directoryFd = -1;
-  for (const ResolvedDirectory& slot : Resolved().slots) {
+  for (const ResolvedDirectory& slot : Layer().resolvedDirectories.slots) {
     if (slot.directory == location.directory) location.directoryFd = slot.fd;
   }
   return answer;
@@ -347,6 +346,7 @@ ExtendedError Reread(HostLocation& location) {
 void AddCreatedFile(HostLocation& location, std::string hostName, std::string shortName,
                     FileIdentity identity) {
   KnownDirectory& directory = *location.directory;
+  ++Layer().lookupGeneration;
   directory.snapshot =
       WithCreatedFile(*directory.snapshot, std::move(hostName), std::move(shortName), identity);
 }
@@ -361,10 +361,10 @@ bool ShortPathOf(std::string_view hostPath, std::string& shortPath) {
     if (component.empty()) continue;
     KnownDirectory* directory = nullptr;
     bool fresh = false;
-    if (Cached(directoryPath, directory, fresh).code != Error::None) return false;
+    if (LookUpDirectory(directoryPath, directory, fresh).code != Error::None) return false;
     const DirectoryEntry* entry = directory->snapshot->FindHostName(component);
     if ((entry == nullptr || entry->kind != EntryKind::Directory) && !fresh) {
-      if (ReadNow(*directory).code != Error::None) return false;
+      if (TakeNewReading(*directory).code != Error::None) return false;
       entry = directory->snapshot->FindHostName(component);
     }
     if (entry == nullptr || entry->kind != EntryKind::Directory) return false;

@@ -1,45 +1,18 @@
 #pragma once
-// From a program path ("C:\DIR\NAME.EXT", '/' also a separator) to the host. Every host
-// directory the layer has read is kept with its latest reading, which is read again whenever a
-// lookup in it misses. The program directories resolved most recently lead straight to their
+// From a program path ("C:\DIR\NAME.EXT", '/' also a separator) to the host, through the
+// directories and resolved program directories the layer keeps (files/layer_state.h says when
+// each is read again). The program directories resolved most recently lead straight to their
 // host directory and to a descriptor of it, so that a file there is found without walking the
-// path and opened by its host name alone. The descriptor names the directory the reading came
-// from: every new reading opens it again by its host path, and a lookup that misses or an open
-// that the host refuses makes a new reading.
+// path and opened by its host name alone.
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "files/device_names.h"
 #include "files/dos.h"
 #include "files/host_directory.h"
+#include "files/layer_state.h"
 
 namespace tarvek::dos {
-
-// A host directory as the layer knows it. It stays in place for the rest of the run.
-struct KnownDirectory {
-  std::string hostPath;                               // "/" for the root
-  std::shared_ptr<const DirectorySnapshot> snapshot;  // its latest reading
-  bool current = false;  // the latest reading succeeded and is still taken as the directory
-  // The entry that the last lookup of a file found here. A pass opens the names of a listing,
-  // which come in directory order, so the entry after it is tried first: the pass then walks
-  // the entries in order instead of landing on a new place in the index and the entries each
-  // time.
-  std::size_t lastFound = 0;
-};
-
-// The directory that holds a path's last component, and that component.
-struct HostLocation {
-  KnownDirectory* directory = nullptr;
-  // A descriptor of the directory for openat, or -1 when the layer holds none (then the file is
-  // opened by its host path). Good until the next Locate or Reread.
-  int directoryFd = -1;
-  std::string lastComponent;             // upper-cased, as the path gives it; may be empty
-  DeviceName device = DeviceName::None;  // the layer device the last component names
-  bool wildcard = false;                 // the last component holds '*' or '?'
-  bool fresh = false;  // the reading was made by this call, not taken from the cache
-};
 
 enum class Freshness : uint8_t { Cached, ReadNow };
 
@@ -48,6 +21,16 @@ enum class Freshness : uint8_t { Cached, ReadNow };
 // directory cannot be read. With ReadNow the last directory is read again whatever the cache
 // holds.
 ExtendedError Locate(std::string_view path, Freshness freshness, HostLocation& location);
+
+// Locate of a path with Cached, answered from the layer's memory alone: from a resolved
+// program directory whose reading is current, without walking the path, reading or opening
+// anything, and without moving a hint. False where Locate would have to do more.
+bool LocateKnown(std::string_view path, HostLocation& location);
+
+// Counts every change that can make a lookup answer differently: a new reading of a directory
+// (or a failed one), a created file added to a reading, a resolved program directory taken or
+// let go. What was resolved from the layer's memory holds while it stays the same.
+uint64_t LookupGeneration();
 
 // The entry of the last component, reading the directory again when the cached snapshot does
 // not hold a regular file of that name. Null when there is none.

@@ -4,16 +4,13 @@
 
 #include "console/fatal_error.h"
 #include "files/dos.h"
+#include "files/layer_state.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {
 namespace {
 
 using dos::Error;
-
-bool IsRefusal(Error error) {
-  return error == Error::AccessDenied || IsSharingOrLock(error);
-}
 
 // Opens the file with the widest access it grants: read and write, else write only, else read
 // only. A file that a handle with write access holds open is not opened at all, and a file that
@@ -24,9 +21,9 @@ dos::Handle OpenModule(const std::string& path, const std::source_location& wher
   bool openForWriting = false;
   Error error = dos::OpenUnlessOpenForWriting(path, dos::Access::ReadWrite, handle, openForWriting);
   if (openForWriting) FatalError(kFileAlreadyOpen, where);
-  if (IsRefusal(error)) {
+  if (IsOpenRefusal(error)) {
     error = dos::Open(path, dos::Access::Write, handle);
-    if (IsRefusal(error)) error = dos::Open(path, dos::Access::Read, handle);
+    if (IsOpenRefusal(error)) error = dos::Open(path, dos::Access::Read, handle);
   }
   if (error == Error::FileNotFound) FatalError(kFileNotFound, where);
   if (error != Error::None) FatalError(OpenFailureNumber(error), where);
@@ -42,15 +39,24 @@ dos::Handle OpenModule(const std::string& path, const std::source_location& wher
 
 }  // namespace
 
+bool IsOpenRefusal(Error error) {
+  return error == Error::AccessDenied || IsSharingOrLock(error);
+}
+
 ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where) {
-  // The program's one thread reads one header at a time; the path's room is kept for the next.
-  static NormalizedPath normalized;
+  // Every byte is set: by the read, or by the zero fill after a short one.
+  ModuleHeader header;
+  ReadModuleHeader(path, header, where);
+  return header;
+}
+
+void ReadModuleHeader(std::string_view path, ModuleHeader& header, std::source_location where) {
+  // The program's one flow reads one header at a time; the path's room is kept for the next.
+  NormalizedPath& normalized = dos::Layer().headerPath;
   NormalizePathInto(path, normalized, where);
   if (normalized.wildcard) FatalError(kBadFileName, where);
 
   dos::Handle handle = OpenModule(normalized.path, where);
-  // Every byte is set below: by the read, or by the zero fill after a short one.
-  ModuleHeader header;
   Error error = dos::Seek(handle, 0);
   if (error != Error::None) FailTransfer(handle, error, where);
   std::size_t bytesRead = 0;
@@ -60,7 +66,6 @@ ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where)
             header.end(), uint8_t{0});
   error = dos::Close(handle);
   if (error != Error::None) FatalError(TransferFailureNumber(error), where);
-  return header;
 }
 
 }  // namespace tarvek

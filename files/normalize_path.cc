@@ -345,6 +345,11 @@ void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
   }
 }
 
+bool IsNormalFullPath(std::string_view spec) {
+  std::size_t directoryLength = 0;
+  return spec == DropTrailingBlanksAndNuls(spec) && IsInNormalForm(spec, directoryLength);
+}
+
 NormalizedPath NormalizePath(std::string_view spec, std::source_location where) {
   NormalizedPath normalized;
   NormalizePathInto(spec, normalized, where);

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/log_file.h"
+#include "files/header_read_ahead.h"
 #include "files/module_header.h"
 #include "files/normalize_path.h"
 #include "run/end_run.h"
@@ -26,7 +28,7 @@ constexpr int kFirstReportRow = 12;
 constexpr int kReportRowWrap = 22;
 constexpr int kTextColumn = 5;
 
-// Headers that begin on a cache line are read in and compared in whole lines.
+// A header that begins on a cache line is compared in whole lines.
 constexpr std::size_t kCacheLine = 64;
 
 constexpr std::string_view kTwelveSpaces = "            ";
@@ -37,12 +39,17 @@ class Pass {
  public:
   // The directories are normalised once: a header is then read by a full path, for which
   // normalising asks the system nothing, not even the current directory.
-  explicit Pass(const RunSetup& setup)
+  Pass(const RunSetup& setup, const NameList& sourceNames, int sourceCount,
+       const NameList& compareNames, int compareCount)
       : setup_(setup),
         sourceDirectory_(NormalizePath(setup.sourcePath).path),
         compareDirectory_(NormalizePath(setup.comparePath).path),
+        sourceOpenPath_(sourceDirectory_),
         compareFullPath_(setup.comparePath),
-        compareOpenPath_(compareDirectory_) {}
+        compareOpenPath_(compareDirectory_),
+        headers_(PassFiles{sourceDirectory_, ListedNames(sourceNames, sourceCount),
+                           compareDirectory_, ListedNames(compareNames, compareCount),
+                           setup.sameDirectory}) {}
 
   void Run(NameList& sourceNames, int sourceCount, const NameList& compareNames, int compareCount) {
     for (int i = 1; i <= sourceCount; ++i) {
@@ -50,16 +57,17 @@ class Pass {
       ShowProgress(i, sourceCount);
       source.insert(0, setup_.sourcePath);
       Row(kSourceRow, {"Source File:  ", source, kTwelveSpaces});
-      sourceHeader_ = ReadModuleHeader(sourceDirectory_ + source.substr(setup_.sourcePath.size()));
+      sourceHeader_ =
+          headers_.Next(WithName(sourceOpenPath_, sourceDirectory_,
+                                 std::string_view(source).substr(setup_.sourcePath.size())));
       Row(kTitleRow, {"Track Title:  ", TitleOf(sourceHeader_), kTwelveSpaces});
       const int first = setup_.sameDirectory ? i + 1 : 1;
       for (int j = first; j <= compareCount; ++j) {
         const std::string& name = compareNames.slots[j];
         Row(kComparingRow, {"Comparing..:  ", WithName(compareFullPath_, setup_.comparePath, name),
                             kEightSpaces, kTwelveSpaces});
-        // Read straight into the loop's own header: no copy of its 4096 bytes per comparison.
-        alignas(kCacheLine) const ModuleHeader compareHeader =
-            ReadModuleHeader(WithName(compareOpenPath_, compareDirectory_, name));
+        const ModuleHeader& compareHeader =
+            headers_.Next(WithName(compareOpenPath_, compareDirectory_, name));
         if (const std::optional<FindingKind> kind = Classify(source, compareHeader)) {
           ShowFinding(*kind, source, compareFullPath_);
         }
@@ -73,10 +81,15 @@ class Pass {
   // A directory followed by a listed name, in a path that already begins with the directory:
   // only the name is copied for each comparison.
   static const std::string& WithName(std::string& path, const std::string& directory,
-                                     const std::string& name) {
+                                     std::string_view name) {
     path.resize(directory.size());
     path.append(name);
     return path;
+  }
+
+  // The names of list slots 1 to count, in slots 1 to count.
+  static std::vector<std::string> ListedNames(const NameList& list, int count) {
+    return {list.slots.begin(), list.slots.begin() + count + 1};
   }
 
   static std::string_view TitleOf(const ModuleHeader& header) {
@@ -137,12 +150,14 @@ class Pass {
     if (logged) LogFinding(kind, source, compare);
     if (logged && setup_.sameDirectory) return;
     Row(reportRow_ + 2, {"Press any key . . . "});
+    headers_.Pause();
     WaitForKey();
     Row(reportRow_ + 2, {kTwentySpaces});
   }
 
-  static void AbortOnKey() {
+  void AbortOnKey() {
     if (PollKey().empty()) return;
+    headers_.Pause();
     SoundBell();
     PrintItem(kScreenChannel, "Key Press Detected ... Program Ended", Separator::EndLine);
     MoveCursor(kEndRow, 1);
@@ -156,15 +171,18 @@ class Pass {
   alignas(kCacheLine) ModuleHeader sourceHeader_{};
   const std::string sourceDirectory_;
   const std::string compareDirectory_;
+  std::string sourceOpenPath_;   // the path by which the source header is read
   std::string compareFullPath_;  // the compare path as shown and logged
   std::string compareOpenPath_;  // the path by which its header is read
+  HeaderReadAhead headers_;
 };
 
 }  // namespace
 
 void ComparisonPass(const RunSetup& setup, NameList& sourceNames, int sourceCount,
                     const NameList& compareNames, int compareCount) {
-  Pass(setup).Run(sourceNames, sourceCount, compareNames, compareCount);
+  Pass(setup, sourceNames, sourceCount, compareNames, compareCount)
+      .Run(sourceNames, sourceCount, compareNames, compareCount);
 }
 
 }  // namespace tarvek

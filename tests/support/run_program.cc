@@ -84,13 +84,15 @@ std::vector<char*> PointersTo(std::vector<std::string>& words) {
 }
 
 // Types the answers whose awaited text has shown, in order.
-void Answer(const RunOptions& options, int terminal, ProgramResult& result,
+void Answer(const RunOptions& options, pid_t child, int terminal, ProgramResult& result,
             std::size_t& searchFrom) {
   while (terminal >= 0 && result.answersGiven < options.answers.size()) {
     const RunOptions::Answer& answer = options.answers[result.answersGiven];
     const std::size_t found = result.output.find(answer.awaited, searchFrom);
     if (found == std::string::npos) return;
     searchFrom = found + answer.awaited.size();
+    if (answer.before) answer.before(child);
+    if (answer.signal != 0) kill(child, answer.signal);
     if (write(terminal, answer.keys.data(), answer.keys.size()) < 0) Die("write keys");
     ++result.answersGiven;
   }
@@ -98,8 +100,8 @@ void Answer(const RunOptions& options, int terminal, ProgramResult& result,
 
 // Reads both pipes to their ends, typing the answers on the way; false when the deadline
 // passed first.
-bool Collect(const RunOptions& options, int terminal, int output, int errors, ProgramResult& result,
-             std::chrono::steady_clock::time_point deadline) {
+bool Collect(const RunOptions& options, pid_t child, int terminal, int output, int errors,
+             ProgramResult& result, std::chrono::steady_clock::time_point deadline) {
   std::size_t searchFrom = 0;
   pollfd fds[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
   std::string* sinks[2] = {&result.output, &result.errors};
@@ -122,7 +124,7 @@ bool Collect(const RunOptions& options, int terminal, int output, int errors, Pr
       const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[k]->append(buffer, static_cast<std::size_t>(n));
-        if (k == 0) Answer(options, terminal, result, searchFrom);
+        if (k == 0) Answer(options, child, terminal, result, searchFrom);
       } else if (n == 0 || errno != EINTR) {
         close(fds[k].fd);
         fds[k].fd = -1;
@@ -162,7 +164,7 @@ ProgramResult RunProgram(const RunOptions& options) {
   ProgramResult result;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  if (!Collect(options, terminal, outputPipe[0], errorPipe[0], result, deadline)) {
+  if (!Collect(options, child, terminal, outputPipe[0], errorPipe[0], result, deadline)) {
     result.timedOut = true;
     kill(child, SIGKILL);
   }

@@ -5,7 +5,9 @@
 // takes the stream route for its screen.
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,10 +28,14 @@ struct RunOptions {
   // output still a pipe). No key is typed on it except the answers below.
   bool stdinTerminal = false;
   // With stdinTerminal: each answer's keys are typed once standard output has shown its
-  // awaited text, searched after the text that the previous answer awaited.
+  // awaited text, searched after the text that the previous answer awaited. Before the keys,
+  // `before` is called with the program's process id (to change files while it waits, say),
+  // and `signal`, when not 0, is sent to the program.
   struct Answer {
     std::string awaited;
     std::string keys;
+    std::function<void(pid_t)> before = nullptr;
+    int signal = 0;
   };
   std::vector<Answer> answers;
   // Replaces the whole environment ("NAME=value" each) when set; otherwise it is inherited.

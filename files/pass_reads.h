@@ -1,0 +1,60 @@
+#pragma once
+// The header reads of a comparison pass, in the order the pass makes them: for each source file
+// its own header, then the headers of the compare files from the first one it is compared with
+// to the last. The read-ahead workers find the file of any read in this order by counting.
+
+#include <cstdint>
+
+namespace tarvek {
+
+// A place in the order: the read of row `row` (the source file's number) at `offset`, 0 being
+// the source file's own header and k the k-th compare file of the row.
+struct ReadPosition {
+  int row = 1;
+  uint64_t offset = 0;
+};
+
+class PassReads {
+ public:
+  // In same-directory mode source file i is compared from compare file i + 1 on, else from the
+  // first.
+  PassReads(int sourceCount, int compareCount, bool sameDirectory);
+
+  // How many headers the whole pass reads.
+  uint64_t Total() const { return total_; }
+
+  // Moves a position count reads on.
+  void Advance(ReadPosition& position, uint64_t count) const {
+    for (;;) {
+      const uint64_t left = RowLength(position.row) - position.offset;
+      if (count < left) {
+        position.offset += count;
+        return;
+      }
+      count -= left;
+      ++position.row;
+      position.offset = 0;
+    }
+  }
+
+  // Whether the read at a position is a source file's own header, and the number of the file it
+  // reads in its list.
+  bool IsSource(const ReadPosition& position) const { return position.offset == 0; }
+  int FileNumber(const ReadPosition& position) const {
+    return IsSource(position) ? position.row
+                              : FirstCompare(position.row) + static_cast<int>(position.offset) - 1;
+  }
+
+ private:
+  int FirstCompare(int row) const { return sameDirectory_ ? row + 1 : 1; }
+  uint64_t RowLength(int row) const {
+    const int first = FirstCompare(row);
+    return 1 + static_cast<uint64_t>(first <= compareCount_ ? compareCount_ - first + 1 : 0);
+  }
+
+  int compareCount_;
+  bool sameDirectory_;
+  uint64_t total_ = 0;
+};
+
+}  // namespace tarvek

@@ -1,0 +1,334 @@
+// Runs whose headers are read ahead by worker threads against the same runs on one processor
+// (taskset -c 0), where the pass reads every header itself: the screen's byte stream, the exit
+// code and the log must be the same byte for byte, whatever the run meets on the way. And reads
+// never run ahead across a wait: a file changed during a wait is read as it is after it.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/run/run_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvek::test {
+namespace {
+
+constexpr std::string_view kWaitText = "Press any key . . . \r\n";
+constexpr int kFatalExitCode = 255;
+
+std::string Name(const char* stem, int index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%s%03d.MOD", stem, index);
+  return name;
+}
+
+// `count` small modules in directory order: in each ten the second is a copy of the first and
+// the third a retitled copy, so that findings of both kinds come all through the pass.
+void WriteModules(const TempDir& dir, const std::string& folder, const char* stem, int count,
+                  int bodyOffset = 0) {
+  for (int k = 0; k < count; ++k) {
+    const int original = k % 10 == 1 ? k - 1 : k % 10 == 2 ? k - 2 : k;
+    dir.WriteFile(folder + Name(stem, k), Module(k % 10 == 2 ? "retitled" : "song",
+                                                 static_cast<uint8_t>(original + bodyOffset), 300));
+  }
+}
+
+// Two folders with findings between them: every finding waits for a key.
+void WriteTwoFolders(const TempDir& dir) {
+  dir.MakeDirectory("SRC");
+  dir.MakeDirectory("CMP");
+  WriteModules(dir, "SRC/", "S", 4);
+  WriteModules(dir, "CMP/", "C", 24);
+}
+
+std::vector<RunOptions::Answer> KeysForEveryWait(int waits) {
+  return std::vector<RunOptions::Answer>(static_cast<std::size_t>(waits),
+                                         {std::string(kWaitText), "x"});
+}
+
+struct Scenario {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::function<void(const TempDir&)> build;
+  std::vector<RunOptions::Answer> answers = {};
+  const char* log = nullptr;  // the log to compare, when the run has one
+  std::function<void(const TempDir&)> duringFirstWait = nullptr;
+  // How the run ends: its exit code (when the scenario fixes it), and the text its output then
+  // ends with.
+  std::optional<int> exitCode = 0;
+  std::string_view lastText = {};
+};
+
+// How often each file of the run's folders was opened, as the kernel tells a watcher.
+using OpenCounts = std::map<std::string, int>;
+
+// The files whose counts differ, with both counts, for a failure message.
+std::string Differences(const OpenCounts& counts, const OpenCounts& others) {
+  std::string text;
+  OpenCounts all = counts;
+  all.insert(others.begin(), others.end());
+  for (const auto& [name, unused] : all) {
+    const int one = counts.count(name) != 0 ? counts.at(name) : 0;
+    const int other = others.count(name) != 0 ? others.at(name) : 0;
+    if (one != other) text += name + " " + std::to_string(one) + "/" + std::to_string(other) + " ";
+  }
+  return text;
+}
+
+struct Outcome {
+  ProgramResult run;
+  std::string log;
+  std::size_t threadsInFirstWait = 0;
+  OpenCounts opens;
+};
+
+// Watches the opens of the files in a directory and its folders SRC and CMP.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const TempDir& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const std::string folder : {"", "SRC", "CMP"}) {
+      // Closes are watched too: two opens of one file in a row would be told as one.
+      const int watch = inotify_add_watch(fd_, dir.Join(folder).c_str(), IN_OPEN | IN_CLOSE);
+      if (watch >= 0) folders_[watch] = folder.empty() ? "" : folder + "/";
+    }
+  }
+  ~OpenWatch() { close(fd_); }
+
+  OpenCounts Take() {
+    OpenCounts counts;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if ((event->mask & (IN_OPEN | IN_ISDIR)) == IN_OPEN && event->len > 0) {
+          ++counts[folders_[event->wd] + event->name];
+        }
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return counts;
+  }
+
+ private:
+  int fd_;
+  std::map<int, std::string> folders_;
+};
+
+// The text with every occurrence of `from` replaced: the temporary directories of two runs have
+// names of their own.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+std::size_t ThreadsOf(pid_t pid) {
+  std::size_t threads = 0;
+  for ([[maybe_unused]] const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    ++threads;
+  }
+  return threads;
+}
+
+Outcome RunOn(const Scenario& scenario, bool oneProcessor) {
+  TempDir dir;
+  scenario.build(dir);
+  Outcome outcome;
+  RunOptions options;
+  options.arguments = scenario.arguments;
+  options.workingDirectory = dir.path();
+  options.stdinTerminal = true;
+  options.answers = scenario.answers;
+  if (!options.answers.empty()) {
+    options.answers[0].before = [&](pid_t pid) {
+      outcome.threadsInFirstWait = ThreadsOf(pid);
+      if (scenario.duringFirstWait) scenario.duringFirstWait(dir);
+    };
+  }
+  if (oneProcessor) options.prefix = {"taskset", "-c", "0"};
+  OpenWatch watch(dir);
+  outcome.run = RunProgram(options);
+  outcome.opens = watch.Take();
+  const std::string directory = ProgramDirectory(dir.path());
+  outcome.run.output = Replaced(outcome.run.output, directory, "C:\\DIR\\");
+  if (scenario.log != nullptr) {
+    const std::string log = Replaced(dir.ReadFileText(scenario.log), directory, "C:\\DIR\\");
+    EXPECT_TRUE(log.size() >= kLogHeading.size() && IsLogHeading(log.substr(0, kLogHeading.size())))
+        << log;
+    // The heading holds the time of the run; the rest must be the same.
+    outcome.log = log.substr(std::min(log.size(), kLogHeading.size()));
+  }
+  return outcome;
+}
+
+// Runs a scenario on one processor and on all of them, and expects the same run.
+Outcome ExpectSameOnOneAndAllProcessors(const Scenario& scenario) {
+  SCOPED_TRACE(scenario.name);
+  const Outcome one = RunOn(scenario, true);
+  const Outcome all = RunOn(scenario, false);
+  EXPECT_FALSE(one.run.timedOut || all.run.timedOut);
+  EXPECT_EQ(all.run.exitCode, one.run.exitCode);
+  EXPECT_EQ(all.run.signal, one.run.signal);
+  EXPECT_EQ(all.run.output, one.run.output);
+  EXPECT_EQ(all.log, one.log);
+  EXPECT_EQ(all.run.answersGiven, one.run.answersGiven);
+  if (scenario.exitCode) {
+    EXPECT_EQ(one.run.exitCode, *scenario.exitCode);
+  }
+  // The fatal report ends with its place in the program and a line end.
+  const std::size_t reportEnd =
+      std::string_view(" in module TARVEK12 at address 0000:0000\r\n").size();
+  const std::string_view output = one.run.output;
+  EXPECT_TRUE(output.ends_with(scenario.lastText) ||
+              (one.run.exitCode == kFatalExitCode && output.size() >= reportEnd &&
+               output.substr(0, output.size() - reportEnd).ends_with(scenario.lastText)))
+      << one.run.output;
+  if (!scenario.answers.empty()) {
+    // Workers exist only where there are processors for them.
+    EXPECT_EQ(one.threadsInFirstWait, 1u);
+    cpu_set_t processors;
+    if (sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1) {
+      EXPECT_GT(all.threadsInFirstWait, 1u);
+    }
+  }
+  return all;
+}
+
+TEST(ReadAhead, RunsAreTheSameOnOneProcessorAndOnAll) {
+  const Scenario scenarios[] = {
+      {.name = "one folder logged, findings of both kinds",
+       .arguments = {"*.MOD", "*.MOD", "RUN.LOG"},
+       .build = [](const TempDir& dir) { WriteModules(dir, "", "M", 90); },
+       .log = "RUN.LOG"},
+      {.name = "two folders, every finding waits for a key",
+       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"},
+       .build = WriteTwoFolders,
+       .answers = KeysForEveryWait(40),
+       .log = "RUN.LOG"},
+      {.name = "a second key typed during a wait ends the run after that comparison",
+       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
+       .build = WriteTwoFolders,
+       .answers = {{std::string(kWaitText), "x"},
+                   {std::string(kWaitText), "x"},
+                   {std::string(kWaitText), "xy"}},
+       .lastText = "Key Press Detected ... Program Ended\r\n"},
+      {.name = "a file that cannot be read in the middle of a logged pass",
+       .arguments = {"*.MOD", "*.MOD", "RUN.LOG"},
+       .build =
+           [](const TempDir& dir) {
+             WriteModules(dir, "", "M", 60);
+             // The memory of the process that opens it, whose first page is never mapped.
+             ASSERT_EQ(unlink(dir.Join("M030.MOD").c_str()), 0);
+             ASSERT_EQ(symlink("/proc/self/mem", dir.Join("M030.MOD").c_str()), 0);
+           },
+       .log = "RUN.LOG",
+       .exitCode = kFatalExitCode,
+       .lastText = "Device I/O error"},
+      {.name = "the log listed and read while it is open",
+       .arguments = {"*.*", "*.*", "M045.LOG"},
+       .build = [](const TempDir& dir) { WriteModules(dir, "", "M", 90); },
+       .log = "M045.LOG",
+       .exitCode = kFatalExitCode,
+       .lastText = "File already open"},
+      {.name = "a file replaced by a FIFO during a wait",
+       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
+       .build = WriteTwoFolders,
+       .answers = KeysForEveryWait(40),
+       .duringFirstWait =
+           [](const TempDir& dir) {
+             const std::string cmp = dir.Join("CMP/" + Name("C", 5));
+             ASSERT_EQ(unlink(cmp.c_str()), 0);
+             ASSERT_EQ(mkfifo(cmp.c_str(), 0644), 0);
+           },
+       .exitCode = kFatalExitCode,
+       .lastText = "Path/File access error"},
+      {.name = "SIGTERM during a wait",
+       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"},
+       .build = WriteTwoFolders,
+       .answers = {{std::string(kWaitText), "x"}, {std::string(kWaitText), "", nullptr, SIGTERM}},
+       .log = "RUN.LOG",
+       .exitCode = 128 + SIGTERM,
+       .lastText = kWaitText},
+  };
+  for (const Scenario& scenario : scenarios) ExpectSameOnOneAndAllProcessors(scenario);
+}
+
+// A pass opens every compare file once for every source file it is compared with, and every
+// source file once for its own header: nothing more, nothing less, however many read ahead.
+// Two folders without a finding, so that no wait drops reads made ahead.
+TEST(ReadAhead, EveryReadOpensItsFileOnce) {
+  constexpr int kSources = 6;
+  constexpr int kCompares = 40;
+  const Outcome all = ExpectSameOnOneAndAllProcessors(
+      {.name = "two folders, no finding",
+       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
+       .build = [](const TempDir& dir) {
+         dir.MakeDirectory("SRC");
+         dir.MakeDirectory("CMP");
+         for (int k = 0; k < kSources; ++k) {
+           dir.WriteFile("SRC/" + Name("S", k), Module("source", static_cast<uint8_t>(k), 300));
+         }
+         for (int k = 0; k < kCompares; ++k) {
+           dir.WriteFile("CMP/" + Name("C", k),
+                         Module("compare", static_cast<uint8_t>(100 + k), 300));
+         }
+       }});
+  OpenCounts expected;
+  for (int k = 0; k < kSources; ++k) expected["SRC/" + Name("S", k)] = 1;
+  for (int k = 0; k < kCompares; ++k) expected["CMP/" + Name("C", k)] = kSources;
+  EXPECT_EQ(all.opens, expected) << Differences(all.opens, expected);
+}
+
+// During the first wait one compare file is rewritten as a copy of the source and another one,
+// a copy of the source when the wait began, is deleted. The rewritten file's new bytes make it a
+// finding; the deleted one is never taken from before the wait: it is read as missing, which
+// ends the run or reads as an empty file, as on one processor.
+TEST(ReadAhead, FilesChangedDuringAWaitAreReadAsTheyAreAfterIt) {
+  const std::string source = Module("source", 1, 5000);
+  Scenario scenario = {.name = "a file rewritten and one deleted during a wait",
+                       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
+                       .build =
+                           [&source](const TempDir& dir) {
+                             dir.MakeDirectory("SRC");
+                             dir.MakeDirectory("CMP");
+                             dir.WriteFile("SRC/A.MOD", source);
+                             dir.WriteFile("CMP/B.MOD", source);  // the first finding: the wait
+                             for (const char* other : {"C.MOD", "D.MOD", "E.MOD", "F.MOD"}) {
+                               dir.WriteFile(std::string("CMP/") + other, Module(other, 2, 5000));
+                             }
+                             dir.WriteFile("CMP/G.MOD", source);
+                           },
+                       .answers = KeysForEveryWait(3),
+                       .exitCode = std::nullopt};
+  scenario.duringFirstWait = [&source](const TempDir& dir) {
+    dir.WriteFile("CMP/F.MOD", source);
+    ASSERT_EQ(unlink(dir.Join("CMP/G.MOD").c_str()), 0);
+  };
+  const ProgramResult run = ExpectSameOnOneAndAllProcessors(scenario).run;
+  EXPECT_NE(run.output.find("C:SRC\\A.MOD  C:CMP\\F.MOD\r\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("C:SRC\\A.MOD  C:CMP\\G.MOD"), std::string::npos) << run.output;
+  // The missing file ends the run with its report, or is read as empty where the reader makes
+  // a missing file anew.
+  EXPECT_TRUE(run.exitCode == 0 ||
+              (run.exitCode == kFatalExitCode &&
+               run.output.find("File not found in module") != std::string::npos))
+      << run.exitCode << run.output;
+}
+
+}  // namespace
+}  // namespace tarvek::test
