@@ -322,12 +322,9 @@ TEST(ReadAhead, FilesChangedDuringAWaitAreReadAsTheyAreAfterIt) {
   const ProgramResult run = ExpectSameOnOneAndAllProcessors(scenario).run;
   EXPECT_NE(run.output.find("C:SRC\\A.MOD  C:CMP\\F.MOD\r\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("C:SRC\\A.MOD  C:CMP\\G.MOD"), std::string::npos) << run.output;
-  // The missing file ends the run with its report, or is read as empty where the reader makes
-  // a missing file anew.
-  EXPECT_TRUE(run.exitCode == 0 ||
-              (run.exitCode == kFatalExitCode &&
-               run.output.find("File not found in module") != std::string::npos))
-      << run.exitCode << run.output;
+  // The deleted file ends the run with its report when its turn comes, and is not made anew.
+  EXPECT_EQ(run.exitCode, kFatalExitCode) << run.output;
+  EXPECT_TRUE(EndsWithReport(run.output, "File not found")) << run.output;
 }
 
 }  // namespace
