@@ -15,6 +15,7 @@
 
 #include "files/code_page.h"
 #include "files/device_names.h"
+#include "files/eight_three.h"
 #include "files/handles.h"
 #include "files/host_errors.h"
 #include "files/host_open.h"
@@ -171,9 +172,8 @@ NamedFile FileNamedBy(std::string_view path) {
 }
 
 bool SameText(std::string_view path, std::string_view otherPath) {
-  return std::equal(
-      path.begin(), path.end(), otherPath.begin(), otherPath.end(),
-      [](char a, char b) { return a == b || (a == '/' && b == '\\') || (a == '\\' && b == '/'); });
+  return std::equal(path.begin(), path.end(), otherPath.begin(), otherPath.end(),
+                    [](char a, char b) { return a == b || (IsSeparator(a) && IsSeparator(b)); });
 }
 
 bool SameHostFile(const std::string& hostPath, const std::string& otherHostPath) {

@@ -5,6 +5,7 @@
 
 #include "console/fatal_error.h"
 #include "files/dos.h"
+#include "files/eight_three.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {
@@ -36,7 +37,7 @@ std::string TakeFound(dos::Error error, const std::source_location& where) {
 }
 
 bool EndsWithSeparator(std::string_view path) {
-  return !path.empty() && (path.back() == '\\' || path.back() == '/');
+  return !path.empty() && IsSeparator(path.back());
 }
 
 void Store(std::vector<std::string>& slots, std::size_t n, std::string name) {
