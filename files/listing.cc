@@ -6,6 +6,7 @@
 #include "console/fatal_error.h"
 #include "files/dos.h"
 #include "files/eight_three.h"
+#include "files/error_numbers.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {

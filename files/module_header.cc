@@ -4,6 +4,7 @@
 
 #include "console/fatal_error.h"
 #include "files/dos.h"
+#include "files/error_numbers.h"
 #include "files/layer_state.h"
 #include "files/normalize_path.h"
 

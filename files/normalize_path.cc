@@ -5,6 +5,7 @@
 #include "console/fatal_error.h"
 #include "files/dos.h"
 #include "files/eight_three.h"
+#include "files/error_numbers.h"
 
 namespace tarvek {
 namespace {

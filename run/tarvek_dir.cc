@@ -14,6 +14,7 @@
 #include "console/fatal_error.h"
 #include "files/dos.h"
 #include "files/eight_three.h"
+#include "files/error_numbers.h"
 #include "files/listing.h"
 #include "files/normalize_path.h"
 #include "run/command_tail.h"
