@@ -16,7 +16,9 @@ constexpr std::string_view kEveryFile = "*.*";
 // Plain, read-only and archive files only: never hidden or system files, directories or labels.
 constexpr uint8_t kPlainFilesOnly = 0;
 
-// The program's one directory search: every listing shares it.
+// The program's one directory search, which every listing shares: started afresh by each
+// FirstMatch, moved on by each NextMatch, active from a name found to the empty name that ends
+// the search.
 struct SearchState {
   dos::SearchRecord record;
   bool active = false;
