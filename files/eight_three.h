@@ -56,11 +56,11 @@ inline constexpr std::size_t kRefusedForm = std::string_view::npos;
 // letters; every character is still checked). Returns the length of the component, or
 // kRefusedForm when the rules refuse its form: it begins with a blank or a dot, holds a second
 // dot (an explicit dot after the inserted one is one), or holds a byte that no file name holds:
-// a control byte below 20h or one of " + , : ; < = > [ ] |.
+// a C0 byte (below 20h) or one of " + , : ; < = > [ ] |.
 std::size_t ShapeComponent(std::string_view text, ShapedComponent& shaped);
 
 // Whether a component as the command tail gives it can never hold the byte, whatever entry it
-// names: a control byte below 20h, ':' (it ends a drive), a wildcard, a separator.
+// names: a C0 byte (below 20h), ':' (it ends a drive), a wildcard, a separator.
 bool IsUntypable(char c);
 
 }  // namespace tarvek

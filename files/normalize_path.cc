@@ -95,7 +95,7 @@ std::size_t ResolveDotEntry(PathWriter& out, std::size_t rootLength, std::string
 
 // Writes, as it stands, a component that the rules refuse for its form when the directory
 // written so far holds an entry whose host name it is (the layer is asked): so "v2.0.3" or
-// "a+b" typed in full reaches its entry. A control byte, ':' or a wildcard keeps the refusal, as
+// "a+b" typed in full reaches its entry. A C0 byte, ':' or a wildcard keeps the refusal, as
 // does a component that names no entry. Returns the position of the separator that ends it.
 std::size_t PutTypedHostName(PathWriter& out, std::string_view rest, std::size_t i,
                              const std::source_location& where) {

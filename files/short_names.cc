@@ -71,9 +71,9 @@ std::string ShapeOf(std::string_view upper) {
 }  // namespace
 
 std::string CarryHostName(std::string_view hostName) {
-  // A control character has a code page form but no place in a short name: the validity test
+  // A C0 byte (below 20h) has a code page form but no place in a short name: the validity test
   // of the short name refuses it, as it does the replacement.
-  return CarryIntoCodePage(hostName, kInvalidCharacter);
+  return Cp850FromUtf8(hostName, kInvalidCharacter);
 }
 
 std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostNames) {
@@ -109,7 +109,7 @@ std::string NormalizedShape(std::string_view hostName) {
 }
 
 std::string TypedHostName(std::string_view hostName) {
-  std::string typed = UpperCase(CarryIntoCodePage(hostName, std::nullopt));
+  std::string typed = UpperCase(Cp850FromUtf8(hostName, std::nullopt));
   if (typed.empty() || typed.front() == ' ' || !ShapeOf(typed).empty()) return {};
   for (const char c : typed) {
     if (IsUntypable(c)) return {};
