@@ -17,10 +17,6 @@ namespace tarvek {
 namespace {
 
 constexpr int64_t kFrameInterval = 20 * kNanosecondsPerMillisecond;
-// The most changed ticks in a row that skip the frame gate's clock read. A clock read costs
-// about half as much as a whole comparison line; skipping at most this many delays a frame by
-// as many ticks at worst.
-constexpr int64_t kMostSkippedTicks = 16;
 
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kBackspace = 0x08;
@@ -243,7 +239,6 @@ void Terminal::ForgetFrame() {
   cursorColumn_ = 1;
   attribute_ = kNormalAttribute;
   drawnChanges_ = screen_.changes() - 1;  // a frame is due, at the next tick the gate allows
-  ticksToSkip_ = 0;
   if (TooSmall()) DrawNotice();
 }
 
@@ -265,29 +260,13 @@ void Terminal::Bell() {
 }
 
 void Terminal::TickChanged() {
-  const int64_t now = CoarseNow();
-  const int64_t left = lastFrameNanoseconds_ + kFrameInterval - now;
-  if (left <= 0) {
-    Render();
-    return;
-  }
-  // The ticks since the last clock read give the pace; half of the ticks that it fits into
-  // what is left of the gate skip their clock read, at most kMostSkippedTicks, so that a pace
-  // that slows down delays a frame by little.
-  const int64_t ticks = ticksSkipped_ + 1;
-  const int64_t perTick = (now - lastGateCheckNanoseconds_) / ticks;
-  const int64_t fitting = perTick > 0 ? left / perTick / 2 : kMostSkippedTicks;
-  ticksSkipped_ = ticksToSkip_ = static_cast<int>(std::min<int64_t>(fitting, kMostSkippedTicks));
-  lastGateCheckNanoseconds_ = now;
+  if (CoarseNow() - lastFrameNanoseconds_ >= kFrameInterval) Render();
 }
 
 void Terminal::Render() {
   if (framing_ && held_ && !TooSmall()) DrawChangedCells();
   drawnChanges_ = screen_.changes();
   lastFrameNanoseconds_ = CoarseNow();
-  lastGateCheckNanoseconds_ = lastFrameNanoseconds_;
-  ticksToSkip_ = 0;
-  ticksSkipped_ = 0;
   Send();
 }
 
