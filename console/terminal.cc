@@ -53,12 +53,6 @@ const std::string& Utf8Glyph(uint8_t byte) {
   return table.utf8[byte];
 }
 
-// The PC colour order (blue first) against the ECMA-48 order (red first).
-constexpr int kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr uint8_t kForegroundMask = 0x07;
-constexpr uint8_t kBrightBit = 0x08;
-constexpr int kBackgroundShift = 4;
-
 // The notice that stands in place of the screen on a terminal too small for it: the size needed
 // and the size it has, wrapped at blanks to the terminal's width (a word longer than that is
 // cut) and cut to its rows but one, which is kept for what follows the notice.
@@ -234,10 +228,8 @@ void Terminal::StartFrames() {
 void Terminal::ForgetFrame() {
   out_ += kClearTerminal;
   for (auto& row : drawnBytes_) row.fill(Cell{}.byte);
-  for (auto& row : drawnAttributes_) row.fill(Cell{}.attribute);
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  attribute_ = kNormalAttribute;
   drawnChanges_ = screen_.changes() - 1;  // a frame is due, at the next tick the gate allows
   if (TooSmall()) DrawNotice();
 }
@@ -293,21 +285,14 @@ void Terminal::DrawChangedCells() {
   const int columns = kScreenWidth;
   for (int row = 1; row <= rows; ++row) {
     const uint8_t* bytes = screen_.RowBytes(row);
-    const uint8_t* attributes = screen_.RowAttributes(row);
     uint8_t* drawnBytes = drawnBytes_[row - 1].data();
-    uint8_t* drawnAttributes = drawnAttributes_[row - 1].data();
-    if (std::equal(bytes, bytes + columns, drawnBytes) &&
-        std::equal(attributes, attributes + columns, drawnAttributes)) {
-      continue;
-    }
+    if (std::equal(bytes, bytes + columns, drawnBytes)) continue;
     for (int column = 1; column <= columns; ++column) {
       const int at = column - 1;
-      if (bytes[at] == drawnBytes[at] && attributes[at] == drawnAttributes[at]) continue;
+      if (bytes[at] == drawnBytes[at]) continue;
       MoveTerminalCursor(row, column);
-      SetAttribute(attributes[at]);
       out_ += Utf8Glyph(bytes[at]);
       drawnBytes[at] = bytes[at];
-      drawnAttributes[at] = attributes[at];
       // After the terminal's last column the cursor waits for a wrap that never comes: every
       // later cell is placed by a position sequence, so even the bottom-right cell never
       // scrolls the terminal.
@@ -325,23 +310,6 @@ void Terminal::MoveTerminalCursor(int row, int column) {
   out_ += 'H';
   cursorRow_ = row;
   cursorColumn_ = column;
-}
-
-void Terminal::SetAttribute(uint8_t attribute) {
-  if (attribute == attribute_) return;
-  attribute_ = attribute;
-  if (attribute == kNormalAttribute) {
-    out_ += "\x1b[0m";  // SGR 0: the terminal's default colours
-    return;
-  }
-  // SGR 0, then foreground 30-37 or 90-97 (bright), background 40-47.
-  const int foreground = kPcToAnsiColour[attribute & kForegroundMask];
-  const int background = kPcToAnsiColour[(attribute >> kBackgroundShift) & kForegroundMask];
-  out_ += "\x1b[0;";
-  out_ += std::to_string(((attribute & kBrightBit) != 0 ? 90 : 30) + foreground);
-  out_ += ';';
-  out_ += std::to_string(40 + background);
-  out_ += 'm';
 }
 
 void Terminal::Send() {
@@ -363,7 +331,6 @@ void Terminal::Release() {
     cursorRow_ = 0;
     MoveTerminalCursor(std::min(screen_.row(), rows_), std::min(screen_.column(), kScreenWidth));
   }
-  SetAttribute(kNormalAttribute);
   out_ += kShowCursor;
   cursorHidden = 0;
   Send();

@@ -78,13 +78,13 @@ class Terminal {
   void ReadSize();
   void DrawChangedCells();
   void MoveTerminalCursor(int row, int column);
-  void SetAttribute(uint8_t attribute);
   void Send();
 
   Screen& screen_;
-  // The cells as of the last frame, in the model's two planes.
+  // The bytes of the cells as of the last frame. Every cell of the model is in attribute 07h,
+  // which the terminal shows in its default colours (kClearTerminal sets them): a frame sends
+  // no colours.
   std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnBytes_{};
-  std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnAttributes_{};
   std::string out_;  // bytes waiting for the next write
   bool framing_ = false;
   uint64_t drawnChanges_ = 0;
@@ -93,7 +93,6 @@ class Terminal {
   int columns_ = kScreenWidth;
   int cursorRow_ = 0;  // where the terminal's cursor stands; 0 when not known
   int cursorColumn_ = 0;
-  int attribute_ = -1;  // the attribute last set; -1 when not known
   // The terminal is the program's: from the start to a stop, and again from Resume. While it
   // is not, frames change the model only.
   bool held_ = true;
