@@ -239,6 +239,7 @@ def report_against(size, runs):
         "b": statistics.median(r.seconds for r in runs["b"]),
         "B": statistics.median(r.seconds for r in runs["B"]),
         "a/A": median_ratio(runs, "a", "A"), "b/B": median_ratio(runs, "b", "B"),
+        "a/A range": ratio_quartiles(runs, "a", "A"), "b/B range": ratio_quartiles(runs, "b", "B"),
         "agree": len(findings) == 1,
         "fps": max(r.fps for r in runs["b"] + runs["B"]),
     }
@@ -247,17 +248,30 @@ def report_against(size, runs):
 def print_against(rows, cpus, build, other, rounds):
     print()
     print("This build: %s; other build: %s; %d rounds." % (build, other, rounds))
-    print("| N | a s | A s (other) | a/A | b s | B s (other) | b/B | findings agree | frames/s |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("| N | a s | A s (other) | a/A | a/A quartiles | b s | B s (other) | b/B "
+          "| b/B quartiles | findings agree | frames/s |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
-        print("| %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %s | %.1f |" % (
-            row["N"], row["a"], row["A"], row["a/A"], row["b"], row["B"], row["b/B"],
-            "yes" if row["agree"] else "NO", row["fps"]))
+        print(("| %d | %.3f | %.3f | %.3f | %.3f-%.3f | %.3f | %.3f | %.3f | %.3f-%.3f | %s "
+               "| %.1f |") % (
+            row["N"], row["a"], row["A"], row["a/A"], *row["a/A range"], row["b"], row["B"],
+            row["b/B"], *row["b/B range"], "yes" if row["agree"] else "NO", row["fps"]))
     print()
     print("Times are wall-clock medians; the ratios are medians of the rounds' ratios of wall")
-    print("time, below 1 where this build is faster. %d processors, load average %.2f at the "
-          "end." % (cpus, os.getloadavg()[0]))
+    print("time, below 1 where this build is faster, with the quartiles of those ratios. %d"
+          % cpus)
+    print("processors, load average %.2f at the end." % os.getloadavg()[0])
     return all(row["agree"] for row in rows)
+
+
+def ratio_quartiles(runs, kind, other):
+    """The lower and upper quartiles of the rounds' ratios (statistics.quantiles' default
+    method, which reaches past the ratios seen when there are few rounds)."""
+    ratios = sorted(r.seconds / o.seconds for r, o in zip(runs[kind], runs[other]))
+    if len(ratios) < 2:
+        return ratios[0], ratios[0]
+    quartiles = statistics.quantiles(ratios, n=4)
+    return quartiles[0], quartiles[2]
 
 
 def median_ratio(runs, kind, floor):
