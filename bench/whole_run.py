@@ -18,7 +18,13 @@ findings (the log's lines against the floor's count), the peak resident memory a
 per second that the display route drew, with the goals beside them. --cpus pins every run to
 those processors (as taskset -c does), for the goal on two.
 
+--against OTHER_BUILD compares two builds of tarvek instead: each round runs (a) and (b) with
+the tarvek of --build and with the one of OTHER_BUILD, in alternating order, and the table gives
+the medians of the rounds' ratios of wall time, this build over the other, for each route. The
+floor is not run then; the goals are those of the plain runs.
+
     bench/whole_run.py [--sizes 2000,3999] [--rounds 5] [--build build/release] [--cpus 0,1]
+    bench/whole_run.py --against ../main/build/release [--sizes 3999] [--rounds 9]
 """
 
 import argparse
@@ -205,6 +211,69 @@ def measure(size, rounds, tarvek, floor, work):
     return runs, workers
 
 
+def measure_against(size, rounds, tarvek, other, work):
+    """Alternates the two builds' runs (a) and (b): capital letters are the other build's."""
+    directory = os.path.join(work, "N%d" % size)
+    make_modules.make_collection(directory, size, seed=size)
+    runs = {"a": [], "A": [], "b": [], "B": []}
+    programs = {"a": tarvek, "A": other, "b": tarvek, "B": other}
+    for round_number in range(rounds):
+        order = "aAbB"[round_number % 4:] + "aAbB"[:round_number % 4]
+        # Every other round the other build goes first within each route, too.
+        if round_number % 2:
+            order = order.swapcase()
+        for kind in order:
+            runs[kind].append(run_tarvek(programs[kind], directory, display=kind in "bB"))
+            print("  N=%d round %d %s: %.2f s" % (size, round_number + 1, kind,
+                                                  runs[kind][-1].seconds), flush=True)
+    shutil.rmtree(directory)
+    return runs
+
+
+def report_against(size, runs):
+    findings = {(r.duplicates, r.possible) for kind in runs for r in runs[kind]}
+    return {
+        "N": size,
+        "a": statistics.median(r.seconds for r in runs["a"]),
+        "A": statistics.median(r.seconds for r in runs["A"]),
+        "b": statistics.median(r.seconds for r in runs["b"]),
+        "B": statistics.median(r.seconds for r in runs["B"]),
+        "a/A": median_ratio(runs, "a", "A"), "b/B": median_ratio(runs, "b", "B"),
+        "a/A range": ratio_quartiles(runs, "a", "A"), "b/B range": ratio_quartiles(runs, "b", "B"),
+        "agree": len(findings) == 1,
+        "fps": max(r.fps for r in runs["b"] + runs["B"]),
+    }
+
+
+def print_against(rows, cpus, build, other, rounds):
+    print()
+    print("This build: %s; other build: %s; %d rounds." % (build, other, rounds))
+    print("| N | a s | A s (other) | a/A | a/A quartiles | b s | B s (other) | b/B "
+          "| b/B quartiles | findings agree | frames/s |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for row in rows:
+        print(("| %d | %.3f | %.3f | %.3f | %.3f-%.3f | %.3f | %.3f | %.3f | %.3f-%.3f | %s "
+               "| %.1f |") % (
+            row["N"], row["a"], row["A"], row["a/A"], *row["a/A range"], row["b"], row["B"],
+            row["b/B"], *row["b/B range"], "yes" if row["agree"] else "NO", row["fps"]))
+    print()
+    print("Times are wall-clock medians; the ratios are medians of the rounds' ratios of wall")
+    print("time, below 1 where this build is faster, with the quartiles of those ratios. %d"
+          % cpus)
+    print("processors, load average %.2f at the end." % os.getloadavg()[0])
+    return all(row["agree"] for row in rows)
+
+
+def ratio_quartiles(runs, kind, other):
+    """The lower and upper quartiles of the rounds' ratios (statistics.quantiles' default
+    method, which reaches past the ratios seen when there are few rounds)."""
+    ratios = sorted(r.seconds / o.seconds for r, o in zip(runs[kind], runs[other]))
+    if len(ratios) < 2:
+        return ratios[0], ratios[0]
+    quartiles = statistics.quantiles(ratios, n=4)
+    return quartiles[0], quartiles[2]
+
+
 def median_ratio(runs, kind, floor):
     return statistics.median(r.seconds / f.seconds for r, f in zip(runs[kind], runs[floor]))
 
@@ -279,6 +348,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"),
                         help="build directory holding tarvek and bench/floor")
     parser.add_argument("--cpus", help="the processors every run is pinned to, e.g. 0,1")
+    parser.add_argument("--against", metavar="OTHER_BUILD",
+                        help="build directory of a second tarvek, to alternate with this one")
     arguments = parser.parse_args()
     global MEASURE, PINNED
     if arguments.cpus:
@@ -288,7 +359,10 @@ def main():
     tarvek = os.path.abspath(os.path.join(arguments.build, "tarvek"))
     floor = os.path.abspath(os.path.join(arguments.build, "bench", "floor"))
     MEASURE = os.path.abspath(os.path.join(arguments.build, "bench", "measure"))
-    for program in (tarvek, floor, MEASURE):
+    other = None
+    if arguments.against:
+        other = os.path.abspath(os.path.join(arguments.against, "tarvek"))
+    for program in (tarvek, floor, MEASURE) + ((other,) if other else ()):
         if not os.access(program, os.X_OK):
             sys.exit("missing %s: build with -DTARVEK_BENCH=ON first" % program)
     rows = []
@@ -298,9 +372,15 @@ def main():
     os.makedirs(work)
     try:
         for size in (int(s) for s in arguments.sizes.split(",")):
-            rows.append(report(size, measure(size, arguments.rounds, tarvek, floor, work)))
+            if other:
+                rows.append(report_against(
+                    size, measure_against(size, arguments.rounds, tarvek, other, work)))
+            else:
+                rows.append(report(size, measure(size, arguments.rounds, tarvek, floor, work)))
     finally:
         shutil.rmtree(work)
+    if other:
+        sys.exit(0 if print_against(rows, cpus, tarvek, other, arguments.rounds) else 1)
     sys.exit(0 if print_table(rows, cpus) else 1)
 
 

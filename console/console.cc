@@ -84,9 +84,9 @@ void PrintOnScreen(std::string_view text, Separator separator) {
   }
 }
 
-// The one screen target handed out, whichever route is taken, so that a pointer to it stays
-// good from before StartConsole to the end.
-class RoutedScreenTarget : public PrintTarget {
+// The screen target handed out, whichever route is taken, so that a pointer to it stays good
+// from before StartConsole to the end. It holds nothing: each call goes to the route's target.
+class RoutedScreenTarget final : public PrintTarget {
  public:
   bool IsScreen() const override { return true; }
   int Column() const override { return Current().Column(); }
@@ -98,6 +98,8 @@ class RoutedScreenTarget : public PrintTarget {
  private:
   static PrintTarget& Current() { return RouteTarget(); }
 };
+
+constinit RoutedScreenTarget routedScreenTarget;
 
 // Takes the terminal again after a stop: raw mode, SIGIO armed again, the cursor hidden and
 // the whole screen drawn from the model. The terminal's settings may have been changed by the
@@ -205,8 +207,7 @@ void FillClosedStandardStreams() {
 }  // namespace
 
 PrintTarget& ScreenTarget() {
-  static RoutedScreenTarget target;
-  return target;
+  return routedScreenTarget;
 }
 
 void StartConsole() {

@@ -33,8 +33,7 @@ void ReleaseConsole();
 void ClearScreen();
 
 // Sets the print position; a row outside 1 to 25 or a column outside 1 to 80 is error 5.
-void MoveCursor(int row, int column,
-                std::source_location where = std::source_location::current());
+void MoveCursor(int row, int column, std::source_location where = std::source_location::current());
 
 // One item of a print statement on a channel, followed by its separator. A channel that names
 // no open output file is error 52; a file not open for output is error 54.

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
+#include "files/dos.h"
 
 namespace tarvek {
 namespace {
@@ -142,60 +143,6 @@ void FatalError(int number, std::source_location where) {
   stage = FatalStage::Ending;
   if (AtConsole()) ExitPrompt();
   LeaveProgram(kFatalExitCode);
-}
-
-int DeviceFailureNumber(const dos::CriticalError& failure) {
-  using dos::CriticalKind;
-  const bool disk = failure.device == dos::DeviceClass::Disk;
-  switch (failure.kind) {
-    case CriticalKind::SharingViolation:
-    case CriticalKind::LockViolation:
-    case CriticalKind::WriteProtect:
-      return kPermissionDenied;
-    case CriticalKind::UnknownUnit:
-      return kDeviceUnavailable;
-    case CriticalKind::OutOfPaper:
-      return kOutOfPaper;
-    case CriticalKind::WriteFault:
-      return kDeviceFault;
-    case CriticalKind::NotReady:
-      return disk ? kDiskNotReady : kDeviceTimeout;
-    case CriticalKind::UnknownMedia:
-      return disk ? kDiskMediaError : kDeviceIoError;
-    default:
-      return kDeviceIoError;
-  }
-}
-
-bool IsSharingOrLock(dos::Error error) {
-  return error == dos::Error::SharingViolation || error == dos::Error::LockViolation;
-}
-
-namespace {
-
-int LastDeviceFailureNumber() {
-  return DeviceFailureNumber(dos::GetExtendedError().failure);
-}
-
-}  // namespace
-
-int OpenFailureNumber(dos::Error error) {
-  switch (error) {
-    case dos::Error::PathNotFound:
-      return kPathNotFound;
-    case dos::Error::NoHandle:
-    case dos::Error::CannotMake:
-      return kTooManyFiles;
-    case dos::Error::FailedOnCritical:
-      return LastDeviceFailureNumber();
-    default:
-      return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
-  }
-}
-
-int TransferFailureNumber(dos::Error error) {
-  if (error == dos::Error::FailedOnCritical) return LastDeviceFailureNumber();
-  return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
 }
 
 }  // namespace tarvek

@@ -8,35 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/dos.h"
+#include "files/error_numbers.h"
 
 namespace tarvek {
-
-// The error numbers that the program's operations raise.
-enum ErrorNumber : int {
-  kIllegalFunctionCall = 5,
-  kOutOfMemory = 7,
-  kOutOfStringSpace = 14,
-  kDeviceTimeout = 24,
-  kDeviceFault = 25,
-  kOutOfPaper = 27,
-  kBadFileNameOrNumber = 52,
-  kFileNotFound = 53,
-  kBadFileMode = 54,
-  kFileAlreadyOpen = 55,
-  kDeviceIoError = 57,
-  kFileAlreadyExists = 58,
-  kDiskFull = 61,
-  kBadFileName = 64,
-  kTooManyFiles = 67,
-  kDeviceUnavailable = 68,
-  kPermissionDenied = 70,
-  kDiskNotReady = 71,
-  kDiskMediaError = 72,
-  kPathFileAccessError = 75,
-  kPathNotFound = 76,
-  kFeatureRemoved = 80,
-};
 
 // The text of an error number; "Unprintable error" for a number the table does not hold.
 std::string_view ErrorText(int number);
@@ -70,22 +44,5 @@ using FatalErrorHook = void (*)(int number, std::source_location where);
 
 // Installs a hook (null removes it) and returns the one installed before.
 FatalErrorHook SetFatalErrorHook(FatalErrorHook hook);
-
-// The error number of a device failure, tested in the order of the program's table (sharing or
-// lock violation, write protection, unit not present, out of paper, write fault, not ready on a
-// disk, unreadable media, not ready on another device, anything else).
-int DeviceFailureNumber(const dos::CriticalError& failure);
-
-// Whether the layer refused a call for a sharing or lock violation.
-bool IsSharingOrLock(dos::Error error);
-
-// The error number of an open or a create that the file-system layer could not make: 76 for a
-// missing directory, 67 for no free handle or a full directory, the device failure's number,
-// 70 for a sharing or lock violation, 75 for every other refusal.
-int OpenFailureNumber(dos::Error error);
-
-// The error number of a refused seek, read, write, cut or close: the device failure's number,
-// 70 for a sharing or lock violation, 75 otherwise.
-int TransferFailureNumber(dos::Error error);
 
 }  // namespace tarvek

@@ -14,10 +14,9 @@ struct FileChannel {
   PrintTarget* target = nullptr;  // null while no file is open on the channel
 };
 
-std::array<FileChannel, kLastFileChannel + 1>& Channels() {
-  static std::array<FileChannel, kLastFileChannel + 1> channels;
-  return channels;
-}
+// What each channel number stands for: set by RegisterFileChannel when a file is opened on it,
+// cleared by UnregisterFileChannel when it is closed. Index 0 is never used.
+constinit std::array<FileChannel, kLastFileChannel + 1> fileChannels{};
 
 bool IsFileChannelNumber(Channel number) {
   return number >= 1 && number <= kLastFileChannel;
@@ -27,17 +26,17 @@ bool IsFileChannelNumber(Channel number) {
 
 void RegisterFileChannel(Channel number, FileMode mode, PrintTarget* target) {
   if (!IsFileChannelNumber(number)) return;
-  Channels()[number] = FileChannel{mode, target};
+  fileChannels[number] = FileChannel{mode, target};
 }
 
 void UnregisterFileChannel(Channel number) {
   if (!IsFileChannelNumber(number)) return;
-  Channels()[number] = FileChannel{};
+  fileChannels[number] = FileChannel{};
 }
 
 PrintTarget& FileChannelTarget(Channel number, std::source_location where) {
   if (!IsFileChannelNumber(number)) FatalError(kBadFileNameOrNumber, where);
-  const FileChannel& channel = Channels()[number];
+  const FileChannel& channel = fileChannels[number];
   if (channel.target == nullptr) FatalError(kBadFileNameOrNumber, where);
   if (channel.mode != FileMode::Output) FatalError(kBadFileMode, where);
   return *channel.target;

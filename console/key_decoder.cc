@@ -20,7 +20,7 @@ constexpr std::size_t kLongestSequence = 32;
 constexpr int kLargestParameter = 9999;
 constexpr std::size_t kMostParameters = 4;
 
-// The keys that the terminal names by a sequence or a control byte.
+// The keys that the terminal names by a sequence or a C0 byte (below 20h).
 // clang-format off
 enum class NamedKey : uint8_t {
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
@@ -81,7 +81,7 @@ constexpr std::array<KeyCodes, static_cast<std::size_t>(NamedKey::Count)> kKeyCo
     {Char(0x1B), Char(0x1B), Char(0x1B), Scan(0x01)},  // Escape
 }};
 
-// Control bytes that are keys of their own rather than Ctrl with a letter.
+// C0 bytes that are keys of their own rather than Ctrl with a letter.
 constexpr struct {
   uint8_t byte;
   NamedKey key;

@@ -12,6 +12,7 @@
 #include "console/file_target.h"
 #include "console/log_time.h"
 #include "files/dos.h"
+#include "files/error_numbers.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {

@@ -19,12 +19,13 @@ constexpr unsigned char kTab = 0x09;
 constexpr unsigned char kLineFeed = 0x0A;
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr int kTabWidth = 8;
-// The bytes that do more to the stream column than add one: tab and 0Ah to 0Dh.
-constexpr std::array<bool, 256> kActs = [] {
-  std::array<bool, 256> acts{};
-  acts[kTab] = true;
-  for (unsigned char byte = kLineFeed; byte <= kCarriageReturn; ++byte) acts[byte] = true;
-  return acts;
+// The column bytes: tab and 0Ah to 0Dh, which set the stream column instead of adding one to
+// it. Every other byte is written as it is and moves the column by one.
+constexpr std::array<bool, 256> kColumnBytes = [] {
+  std::array<bool, 256> column{};
+  column[kTab] = true;
+  for (unsigned char byte = kLineFeed; byte <= kCarriageReturn; ++byte) column[byte] = true;
+  return column;
 }();
 // How long a full output may keep the program waiting before its bytes are dropped.
 constexpr int kFullWaitMilliseconds = 5000;
@@ -61,12 +62,17 @@ class EndWrite {
   int savedFlags_ = -1;
 };
 
-// The position of the first byte that acts, or the size when none does.
-std::size_t FirstActingByte(std::string_view bytes) {
+// The position of the first column byte, or the size when there is none.
+std::size_t FirstColumnByte(std::string_view bytes) {
   std::size_t i = 0;
-  while (i < bytes.size() && !kActs[static_cast<unsigned char>(bytes[i])]) ++i;
+  while (i < bytes.size() && !kColumnBytes[static_cast<unsigned char>(bytes[i])]) ++i;
   return i;
 }
+
+// The program's standard output stream: filled by the screen's text on the stream route and by
+// direct output, emptied by every Flush. Constant-initialised, so that the console's state
+// (initialised in another file) can hold it from the start.
+constinit OutputStream standardOutput;
 
 }  // namespace
 
@@ -95,11 +101,11 @@ void OutputStream::Append(std::string_view bytes) {
   size_ += bytes.size();
 }
 
-// Runs of bytes that move the column by one each are appended whole, and only the few bytes
-// that act (tab, line ends) are taken one by one.
-void OutputStream::WriteActing(std::string_view bytes) {
+// Runs of bytes that move the column by one each are appended whole, and only the column bytes
+// are taken one by one.
+void OutputStream::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const std::size_t run = FirstActingByte(bytes);
+    const std::size_t run = FirstColumnByte(bytes);
     Append(bytes.substr(0, run));
     column_ = static_cast<uint8_t>(column_ - 1 + run) + 1;
     if (run == bytes.size()) break;
@@ -151,8 +157,7 @@ void OutputStream::Flush() {
 }
 
 OutputStream& StandardOutputStream() {
-  static OutputStream stream;
-  return stream;
+  return standardOutput;
 }
 
 int StreamPrintTarget::Width() const {

@@ -4,13 +4,9 @@
 // count from.
 
 #include <array>
-#include <cstdint>
-#include <cstring>
-#include <string>
 #include <string_view>
 
 #include "console/print_rules.h"
-#include "console/text_words.h"
 
 namespace tarvek {
 
@@ -23,16 +19,7 @@ void WriteFully(int fd, std::string_view bytes);
 class OutputStream {
  public:
   // Screen text: CR and LF each become the pair CR LF; the stream column follows every byte.
-  // Defined here, so that the many items of a run's rows take the plain path without a call.
-  void Write(std::string_view bytes) {
-    if (bytes.size() <= buffer_.size() - size_ && HoldsNoControlByte(bytes)) {
-      std::memcpy(buffer_.data() + size_, bytes.data(), bytes.size());
-      size_ += bytes.size();
-      column_ = static_cast<uint8_t>(column_ - 1 + bytes.size()) + 1;
-      return;
-    }
-    WriteActing(bytes);
-  }
+  void Write(std::string_view bytes);
   // The end of a screen line: CR LF, and the column back at 1.
   void EndLine();
   // Bytes as given (direct console output, the bell); the column still follows them.
@@ -49,31 +36,12 @@ class OutputStream {
   // the buffer's size.
   void Append(std::string_view bytes);
   void Advance(unsigned char byte);
-  // Write for text that may hold a byte that acts, or that does not fit in the buffer.
-  void WriteActing(std::string_view bytes);
-  static bool HoldsNoControlByte(std::string_view bytes);
 
   static constexpr std::size_t kBufferSize = 16384;
-  std::array<char, kBufferSize> buffer_;
+  std::array<char, kBufferSize> buffer_{};
   std::size_t size_ = 0;
   int column_ = 1;
 };
-
-// Whether no byte is below 0Eh, so that none can act; the last word overlaps the one before it.
-inline bool OutputStream::HoldsNoControlByte(std::string_view bytes) {
-  constexpr uint8_t kFirstPlain = 0x0E;
-  const std::size_t size = bytes.size();
-  if (size < kTextWordBytes) {
-    for (const char c : bytes) {
-      if (static_cast<unsigned char>(c) < kFirstPlain) return false;
-    }
-    return true;
-  }
-  for (std::size_t i = 0; i + kTextWordBytes < size; i += kTextWordBytes) {
-    if (HasByteBelow(LoadTextWord(bytes.data() + i), kFirstPlain)) return false;
-  }
-  return !HasByteBelow(LoadTextWord(bytes.data() + size - kTextWordBytes), kFirstPlain);
-}
 
 // The one output stream of the program.
 OutputStream& StandardOutputStream();

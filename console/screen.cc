@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
-#include "console/text_words.h"
-
 namespace tarvek {
 namespace {
 
 constexpr int kTabStop = 8;  // tabs stop at columns 9, 17, 25, ...
 constexpr uint8_t kBlank = ' ';
-constexpr uint8_t kFirstPrintable = 0x20;  // every byte that acts lies below it
 
-// The bytes that act instead of showing a glyph; every other byte is a glyph.
+// The control bytes of the print rules, which act instead of showing a glyph; every other byte
+// is a glyph.
 constexpr std::array<bool, 256> kControlBytes = [] {
   std::array<bool, 256> control{};
   for (const uint8_t byte : {0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F}) {
@@ -27,19 +25,6 @@ bool IsControlByte(uint8_t byte) {
 // Copies the glyphs at the front of from, at most count of them, into to; returns their count.
 std::size_t CopyGlyphRun(uint8_t* to, const uint8_t* from, std::size_t count) {
   std::size_t done = 0;
-  for (; done + kTextWordBytes <= count; done += kTextWordBytes) {
-    const TextWord word = LoadTextWord(from + done);
-    if (HasByteBelow(word, kFirstPrintable)) break;
-    StoreTextWord(to + done, word);
-  }
-  // The tail as the last word of the run, overlapping what is done, when the run is that long.
-  if (done < count && count >= kTextWordBytes && done + kTextWordBytes > count) {
-    const TextWord word = LoadTextWord(from + count - kTextWordBytes);
-    if (!HasByteBelow(word, kFirstPrintable)) {
-      StoreTextWord(to + count - kTextWordBytes, word);
-      return count;
-    }
-  }
   for (; done < count && !IsControlByte(from[done]); ++done) to[done] = from[done];
   return done;
 }

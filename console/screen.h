@@ -56,9 +56,8 @@ class Screen {
   Cell At(int row, int column) const {
     return Cell{bytes_[row - 1][column - 1], attributes_[row - 1][column - 1]};
   }
-  // The W bytes and the W attributes of a row, for a renderer that compares whole rows.
+  // The W bytes of a row, for a renderer that compares whole rows.
   const uint8_t* RowBytes(int row) const { return bytes_[row - 1].data(); }
-  const uint8_t* RowAttributes(int row) const { return attributes_[row - 1].data(); }
 
   // Counts every change of the cells or of the position, so that a renderer can tell whether a
   // frame is due without comparing cells.

@@ -17,10 +17,6 @@ namespace tarvek {
 namespace {
 
 constexpr int64_t kFrameInterval = 20 * kNanosecondsPerMillisecond;
-// The most changed ticks in a row that skip the frame gate's clock read. A clock read costs
-// about half as much as a whole comparison line; skipping at most this many delays a frame by
-// as many ticks at worst.
-constexpr int64_t kMostSkippedTicks = 16;
 
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kBackspace = 0x08;
@@ -56,12 +52,6 @@ const std::string& Utf8Glyph(uint8_t byte) {
   static const GlyphTable table;
   return table.utf8[byte];
 }
-
-// The PC colour order (blue first) against the ECMA-48 order (red first).
-constexpr int kPcToAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr uint8_t kForegroundMask = 0x07;
-constexpr uint8_t kBrightBit = 0x08;
-constexpr int kBackgroundShift = 4;
 
 // The notice that stands in place of the screen on a terminal too small for it: the size needed
 // and the size it has, wrapped at blanks to the terminal's width (a word longer than that is
@@ -238,12 +228,9 @@ void Terminal::StartFrames() {
 void Terminal::ForgetFrame() {
   out_ += kClearTerminal;
   for (auto& row : drawnBytes_) row.fill(Cell{}.byte);
-  for (auto& row : drawnAttributes_) row.fill(Cell{}.attribute);
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  attribute_ = kNormalAttribute;
   drawnChanges_ = screen_.changes() - 1;  // a frame is due, at the next tick the gate allows
-  ticksToSkip_ = 0;
   if (TooSmall()) DrawNotice();
 }
 
@@ -265,29 +252,13 @@ void Terminal::Bell() {
 }
 
 void Terminal::TickChanged() {
-  const int64_t now = CoarseNow();
-  const int64_t left = lastFrameNanoseconds_ + kFrameInterval - now;
-  if (left <= 0) {
-    Render();
-    return;
-  }
-  // The ticks since the last clock read give the pace; half of the ticks that it fits into
-  // what is left of the gate skip their clock read, at most kMostSkippedTicks, so that a pace
-  // that slows down delays a frame by little.
-  const int64_t ticks = ticksSkipped_ + 1;
-  const int64_t perTick = (now - lastGateCheckNanoseconds_) / ticks;
-  const int64_t fitting = perTick > 0 ? left / perTick / 2 : kMostSkippedTicks;
-  ticksSkipped_ = ticksToSkip_ = static_cast<int>(std::min<int64_t>(fitting, kMostSkippedTicks));
-  lastGateCheckNanoseconds_ = now;
+  if (CoarseNow() - lastFrameNanoseconds_ >= kFrameInterval) Render();
 }
 
 void Terminal::Render() {
   if (framing_ && held_ && !TooSmall()) DrawChangedCells();
   drawnChanges_ = screen_.changes();
   lastFrameNanoseconds_ = CoarseNow();
-  lastGateCheckNanoseconds_ = lastFrameNanoseconds_;
-  ticksToSkip_ = 0;
-  ticksSkipped_ = 0;
   Send();
 }
 
@@ -314,21 +285,14 @@ void Terminal::DrawChangedCells() {
   const int columns = kScreenWidth;
   for (int row = 1; row <= rows; ++row) {
     const uint8_t* bytes = screen_.RowBytes(row);
-    const uint8_t* attributes = screen_.RowAttributes(row);
     uint8_t* drawnBytes = drawnBytes_[row - 1].data();
-    uint8_t* drawnAttributes = drawnAttributes_[row - 1].data();
-    if (std::equal(bytes, bytes + columns, drawnBytes) &&
-        std::equal(attributes, attributes + columns, drawnAttributes)) {
-      continue;
-    }
+    if (std::equal(bytes, bytes + columns, drawnBytes)) continue;
     for (int column = 1; column <= columns; ++column) {
       const int at = column - 1;
-      if (bytes[at] == drawnBytes[at] && attributes[at] == drawnAttributes[at]) continue;
+      if (bytes[at] == drawnBytes[at]) continue;
       MoveTerminalCursor(row, column);
-      SetAttribute(attributes[at]);
       out_ += Utf8Glyph(bytes[at]);
       drawnBytes[at] = bytes[at];
-      drawnAttributes[at] = attributes[at];
       // After the terminal's last column the cursor waits for a wrap that never comes: every
       // later cell is placed by a position sequence, so even the bottom-right cell never
       // scrolls the terminal.
@@ -346,23 +310,6 @@ void Terminal::MoveTerminalCursor(int row, int column) {
   out_ += 'H';
   cursorRow_ = row;
   cursorColumn_ = column;
-}
-
-void Terminal::SetAttribute(uint8_t attribute) {
-  if (attribute == attribute_) return;
-  attribute_ = attribute;
-  if (attribute == kNormalAttribute) {
-    out_ += "\x1b[0m";  // SGR 0: the terminal's default colours
-    return;
-  }
-  // SGR 0, then foreground 30-37 or 90-97 (bright), background 40-47.
-  const int foreground = kPcToAnsiColour[attribute & kForegroundMask];
-  const int background = kPcToAnsiColour[(attribute >> kBackgroundShift) & kForegroundMask];
-  out_ += "\x1b[0;";
-  out_ += std::to_string(((attribute & kBrightBit) != 0 ? 90 : 30) + foreground);
-  out_ += ';';
-  out_ += std::to_string(40 + background);
-  out_ += 'm';
 }
 
 void Terminal::Send() {
@@ -384,7 +331,6 @@ void Terminal::Release() {
     cursorRow_ = 0;
     MoveTerminalCursor(std::min(screen_.row(), rows_), std::min(screen_.column(), kScreenWidth));
   }
-  SetAttribute(kNormalAttribute);
   out_ += kShowCursor;
   cursorHidden = 0;
   Send();

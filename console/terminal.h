@@ -50,16 +50,9 @@ class Terminal {
   void WriteDirect(std::string_view bytes);
   // Blanks the model; the first clear also clears the terminal and starts the frames.
   void Clear();
-  // Draws the frame when the model changed and the last frame is old enough. Costs nothing
-  // while the model is unchanged, and a clock read only at some of the changed ticks: those
-  // that the pace of the last ticks says come before the gate opens skip it.
+  // Draws the frame when the model changed and the last frame is old enough.
   void Tick() {
-    if (screen_.changes() == drawnChanges_) return;
-    if (ticksToSkip_ > 0) {
-      --ticksToSkip_;
-      return;
-    }
-    TickChanged();
+    if (screen_.changes() != drawnChanges_) TickChanged();
   }
   // Draws the frame now (before a wait for a key, a bell, direct output, an end).
   void Render();
@@ -85,25 +78,21 @@ class Terminal {
   void ReadSize();
   void DrawChangedCells();
   void MoveTerminalCursor(int row, int column);
-  void SetAttribute(uint8_t attribute);
   void Send();
 
   Screen& screen_;
-  // The cells as of the last frame, in the model's two planes.
+  // The bytes of the cells as of the last frame. Every cell of the model is in attribute 07h,
+  // which the terminal shows in its default colours (kClearTerminal sets them): a frame sends
+  // no colours.
   std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnBytes_{};
-  std::array<std::array<uint8_t, kScreenWidth>, kScreenRows> drawnAttributes_{};
   std::string out_;  // bytes waiting for the next write
   bool framing_ = false;
   uint64_t drawnChanges_ = 0;
   int64_t lastFrameNanoseconds_ = 0;
-  int64_t lastGateCheckNanoseconds_ = 0;  // the clock read of the last changed tick
-  int ticksToSkip_ = 0;                   // changed ticks left that read no clock
-  int ticksSkipped_ = 0;                  // the count skipped before the next clock read
   int rows_ = kScreenRows;  // the terminal's size, of which the program draws at most 80x25
   int columns_ = kScreenWidth;
   int cursorRow_ = 0;  // where the terminal's cursor stands; 0 when not known
   int cursorColumn_ = 0;
-  int attribute_ = -1;  // the attribute last set; -1 when not known
   // The terminal is the program's: from the start to a stop, and again from Resume. While it
   // is not, frames change the model only.
   bool held_ = true;

@@ -121,7 +121,7 @@ std::size_t DecodeUtf8(std::string_view text, char32_t& character, bool& valid) 
   return length;
 }
 
-std::string CarryIntoCodePage(std::string_view text, std::optional<char> replacement) {
+std::string Cp850FromUtf8(std::string_view text, std::optional<char> replacement) {
   std::string carried;
   carried.reserve(text.size());
   while (!text.empty()) {

@@ -35,7 +35,7 @@ std::size_t DecodeUtf8(std::string_view text, char32_t& character, bool& valid);
 // Carries UTF-8 text into code page 850 character by character. A character without a code
 // page 850 form, and a byte that is not UTF-8, become `replacement`, or keep their bytes when
 // no replacement is given.
-std::string CarryIntoCodePage(std::string_view text, std::optional<char> replacement);
+std::string Cp850FromUtf8(std::string_view text, std::optional<char> replacement);
 
 // Appends the UTF-8 form of a character.
 void AppendUtf8(std::string& out, char32_t character);

@@ -15,6 +15,7 @@
 
 #include "files/code_page.h"
 #include "files/device_names.h"
+#include "files/eight_three.h"
 #include "files/handles.h"
 #include "files/host_errors.h"
 #include "files/host_open.h"
@@ -171,9 +172,8 @@ NamedFile FileNamedBy(std::string_view path) {
 }
 
 bool SameText(std::string_view path, std::string_view otherPath) {
-  return std::equal(
-      path.begin(), path.end(), otherPath.begin(), otherPath.end(),
-      [](char a, char b) { return a == b || (a == '/' && b == '\\') || (a == '\\' && b == '/'); });
+  return std::equal(path.begin(), path.end(), otherPath.begin(), otherPath.end(),
+                    [](char a, char b) { return a == b || (IsSeparator(a) && IsSeparator(b)); });
 }
 
 bool SameHostFile(const std::string& hostPath, const std::string& otherHostPath) {
@@ -183,10 +183,8 @@ bool SameHostFile(const std::string& hostPath, const std::string& otherHostPath)
          info.st_dev == otherInfo.st_dev && info.st_ino == otherInfo.st_ino;
 }
 
-// Opens the file of a located path; the answers are Open's. `found`, when given, is the regular
-// file's entry that a lookup in the same location has just found.
-Error OpenLocated(HostLocation& location, Access access, Handle& handle,
-                  const DirectoryEntry* found = nullptr) {
+// Opens the file of a located path; the answers are Open's.
+Error OpenLocated(HostLocation& location, Access access, Handle& handle) {
   const std::string& name = location.lastComponent;
   if (name.empty() || location.wildcard) return Fail(Error::FileNotFound);
   if (Error result; OpenDeviceName(location.device, access, handle, result)) return result;
@@ -194,8 +192,7 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle,
   OpenFile file;
   file.access = access;
   for (;;) {
-    const DirectoryEntry* entry =
-        found != nullptr ? std::exchange(found, nullptr) : FindLastComponent(location);
+    const DirectoryEntry* entry = FindLastComponent(location);
     if (entry == nullptr || entry->kind == EntryKind::Nowhere) return Fail(Error::FileNotFound);
     // The kind comes from the directory reading: nothing but a regular file is ever opened.
     if (entry->kind != EntryKind::Regular) return Fail(Error::AccessDenied);
@@ -220,10 +217,8 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle,
   return Error::None;
 }
 
-// Whether a handle with write access is open on what a located path reaches. Sets `found` to the
-// entry of the regular file it reaches, or null.
-bool IsLocatedOpenForWriting(HostLocation& location, const DirectoryEntry*& found) {
-  found = nullptr;
+// Whether a handle with write access is open on what a located path reaches.
+bool IsLocatedOpenForWriting(HostLocation& location) {
   const std::string& name = location.lastComponent;
   // A device of the layer is the same device in every directory.
   const DeviceName device = location.device;
@@ -232,7 +227,6 @@ bool IsLocatedOpenForWriting(HostLocation& location, const DirectoryEntry*& foun
   if (device == DeviceName::None && !name.empty() && !location.wildcard) {
     const DirectoryEntry* entry = FindLastComponent(location);
     if (entry != nullptr && entry->kind == EntryKind::Regular) {
-      found = entry;
       target = Target::File;
       identity = entry->identity;
     }
@@ -343,30 +337,6 @@ Error Open(std::string_view path, Access access, Handle& handle) {
     return Fail(answer);
   }
   return OpenLocated(location, access, handle);
-}
-
-Error OpenUnlessOpenForWriting(std::string_view path, Access access, Handle& handle,
-                               bool& openForWriting) {
-  openForWriting = false;
-  // Every header read comes here: the one thread opens one file at a time, and the room of the
-  // last component is kept for the next. Locate sets every field.
-  HostLocation& location = Layer().headerOpenLocation;
-  if (const ExtendedError answer = Locate(path, Freshness::Cached, location);
-      answer.code != Error::None) {
-    return Fail(answer);
-  }
-  const DirectoryEntry* found = nullptr;
-  if (Handles().WritersOpen() != 0) {
-    const bool locatedFresh = location.fresh;
-    openForWriting = IsLocatedOpenForWriting(location, found);
-    if (openForWriting) return Error::None;
-    // After a reading made by the test, only a new lookup finds the directory as the open
-    // would find it.
-    if (location.fresh != locatedFresh) return Open(path, access, handle);
-    // A second lookup of the same path would take the directory from the cache.
-    location.fresh = false;
-  }
-  return OpenLocated(location, access, handle, found);
 }
 
 Error Create(std::string_view path, Handle& handle) {
@@ -495,8 +465,7 @@ bool IsOpenForWriting(std::string_view path) {
   if (Handles().WritersOpen() == 0) return false;
   HostLocation location;
   if (Locate(path, Freshness::Cached, location).code != Error::None) return false;
-  const DirectoryEntry* found = nullptr;
-  return IsLocatedOpenForWriting(location, found);
+  return IsLocatedOpenForWriting(location);
 }
 
 bool SameFile(std::string_view path, std::string_view otherPath) {

@@ -181,12 +181,6 @@ Error Close(Handle handle);
 // while no handle with write access is open.
 bool IsOpenForWriting(std::string_view path);
 
-// Open, for a caller that must not open a file on which a handle with write access is open: one
-// lookup of the path answers both. Sets openForWriting as IsOpenForWriting answers, and then
-// opens nothing and returns None; otherwise answers as Open does.
-Error OpenUnlessOpenForWriting(std::string_view path, Access access, Handle& handle,
-                               bool& openForWriting);
-
 // Whether two normalised paths reach one host file: the same entry of the same host directory,
 // or, through a symbolic link, the same file of the host (the host is asked about that).
 bool SameFile(std::string_view path, std::string_view otherPath);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/code_page.h"
+#include "files/eight_three.h"
 #include "files/host_errors.h"
 #include "files/host_open.h"
 #include "files/wildcard.h"
@@ -19,10 +20,6 @@ namespace tarvek::dos {
 namespace {
 
 constexpr std::size_t kDrivePrefix = 2;  // "C:"
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 
 int OpenDirectory(const std::string& hostPath) {
   int fd = -1;
@@ -53,12 +50,8 @@ bool SameProgramPath(std::string_view text, const std::string& programPath) {
 // Where the last component of a path with a drive prefix begins: after its last separator, or
 // after the drive.
 std::size_t LastComponentStart(std::string_view path) {
-  std::size_t start = kDrivePrefix;
-  for (const char separator : {'\\', '/'}) {
-    const void* found = ::memrchr(path.data() + start, separator, path.size() - start);
-    if (found != nullptr)
-      start = static_cast<std::size_t>(static_cast<const char*>(found) - path.data()) + 1;
-  }
+  std::size_t start = path.size();
+  while (start > kDrivePrefix && !IsSeparator(path[start - 1])) --start;
   return start;
 }
 
@@ -167,40 +160,16 @@ ExtendedError LookUpDirectory(std::string_view hostPath, KnownDirectory*& direct
   return fresh ? TakeNewReading(*directory) : PlainError(Error::None);
 }
 
-// The upper-case form of every byte (below 80h only the plain letters change; the code page
-// decides the rest), with a mark on the wildcard characters.
-struct UpperCaseEntry {
-  char upper;
-  bool wildcard;
-};
-
-const std::array<UpperCaseEntry, 256>& UpperCaseTable() {
-  static const std::array<UpperCaseEntry, 256> table = [] {
-    std::array<UpperCaseEntry, 256> entries{};
-    for (int byte = 0; byte < 256; ++byte) {
-      entries[byte].upper = static_cast<char>(byte >= 0x80                 ? UpperCaseByte(byte)
-                                              : byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A'
-                                                                           : byte);
-      entries[byte].wildcard = byte == '*' || byte == '?';
-    }
-    return entries;
-  }();
-  return table;
-}
-
-// Reuses the room of `upper`: a short name fits in a string's own room, so this allocates
-// nothing on the way to a file. Returns whether the name holds '*' or '?', learnt in the same
-// pass.
+// The program's upper-case form of a name, into the room `upper` already has: a short name
+// fits in a string's own room, so this allocates nothing on the way to a file. Returns whether
+// the name holds '*' or '?'.
 bool UpperCaseInto(std::string_view name, std::string& upper) {
-  const std::array<UpperCaseEntry, 256>& table = UpperCaseTable();
-  // The names a pass reads are mostly of one length: then the room is only written over.
-  if (upper.size() != name.size()) upper.resize(name.size());
-  char* out = upper.data();  // taken once: a store through char* could change the string
+  upper.resize(name.size());
   bool wildcard = false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const UpperCaseEntry& entry = table[static_cast<uint8_t>(name[i])];
-    wildcard |= entry.wildcard;
-    out[i] = entry.upper;
+    const char c = name[i];
+    wildcard = wildcard || IsWildcard(c);
+    upper[i] = static_cast<char>(UpperCaseByte(static_cast<uint8_t>(c)));
   }
   return wildcard;
 }

@@ -106,10 +106,6 @@ struct LayerState {
   // directories and takes a slot.
   ResolvedDirectories resolvedDirectories;
 
-  // The location of the last header read's open: only its room is kept for the next, as every
-  // field is set anew by the lookup.
-  HostLocation headerOpenLocation;
-
   // The working directory's short-name form, made again whenever the host answers with another
   // working directory than the one it was made from.
   CurrentDirectoryMemo currentDirectory;

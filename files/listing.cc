@@ -5,6 +5,8 @@
 
 #include "console/fatal_error.h"
 #include "files/dos.h"
+#include "files/eight_three.h"
+#include "files/error_numbers.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {
@@ -14,7 +16,9 @@ constexpr std::string_view kEveryFile = "*.*";
 // Plain, read-only and archive files only: never hidden or system files, directories or labels.
 constexpr uint8_t kPlainFilesOnly = 0;
 
-// The program's one directory search: every listing shares it.
+// The program's one directory search, which every listing shares: started afresh by each
+// FirstMatch, moved on by each NextMatch, active from a name found to the empty name that ends
+// the search.
 struct SearchState {
   dos::SearchRecord record;
   bool active = false;
@@ -36,7 +40,7 @@ std::string TakeFound(dos::Error error, const std::source_location& where) {
 }
 
 bool EndsWithSeparator(std::string_view path) {
-  return !path.empty() && (path.back() == '\\' || path.back() == '/');
+  return !path.empty() && IsSeparator(path.back());
 }
 
 void Store(std::vector<std::string>& slots, std::size_t n, std::string name) {

@@ -4,6 +4,7 @@
 
 #include "console/fatal_error.h"
 #include "files/dos.h"
+#include "files/error_numbers.h"
 #include "files/layer_state.h"
 #include "files/normalize_path.h"
 
@@ -17,10 +18,9 @@ using dos::Error;
 // is not there (removed since it was listed, a link that leads nowhere) is never created: a
 // header read changes nothing on the disk.
 dos::Handle OpenModule(const std::string& path, const std::source_location& where) {
+  if (dos::IsOpenForWriting(path)) FatalError(kFileAlreadyOpen, where);
   dos::Handle handle = 0;
-  bool openForWriting = false;
-  Error error = dos::OpenUnlessOpenForWriting(path, dos::Access::ReadWrite, handle, openForWriting);
-  if (openForWriting) FatalError(kFileAlreadyOpen, where);
+  Error error = dos::Open(path, dos::Access::ReadWrite, handle);
   if (IsOpenRefusal(error)) {
     error = dos::Open(path, dos::Access::Write, handle);
     if (IsOpenRefusal(error)) error = dos::Open(path, dos::Access::Read, handle);

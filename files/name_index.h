@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "files/eight_three.h"
+
 namespace tarvek::dos {
 
 class NameIndex {
  public:
   static constexpr std::size_t kNone = SIZE_MAX;
   // The names are eight-three names: short names and the eight-three shapes of long names.
-  static constexpr std::size_t kLongestName = 12;
+  static constexpr std::size_t kLongestName = kLongestShortName;
 
   // Adds a name with its position; a name already there keeps its first position. A name
   // longer than kLongestName is not taken.

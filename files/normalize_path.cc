@@ -1,11 +1,11 @@
 #include "files/normalize_path.h"
 
-#include <array>
-#include <cstdint>
 #include <cstring>
 
 #include "console/fatal_error.h"
 #include "files/dos.h"
+#include "files/eight_three.h"
+#include "files/error_numbers.h"
 
 namespace tarvek {
 namespace {
@@ -14,52 +14,8 @@ constexpr char kBackslash = '\\';
 constexpr char kColon = ':';
 constexpr char kDot = '.';
 constexpr char kBlank = ' ';
-constexpr std::size_t kNamePartLength = 8;
-constexpr std::size_t kExtensionLength = 3;
 // Room left after the result for the "*.*" that the listing appends to an empty last component.
 constexpr std::size_t kPatternRoom = 3;
-
-enum class CharClass : uint8_t { Plain, Separator, Dot, Wildcard, Invalid };
-
-// What the writing of a component answers when the rules refuse its form.
-constexpr std::size_t kRefusedForm = std::string_view::npos;
-
-// One table lookup per byte: the path is normalised on every header read.
-constexpr std::array<CharClass, 256> kCharClasses = [] {
-  std::array<CharClass, 256> classes{};
-  // Control bytes and the eleven punctuation marks that the file system reserves name no file.
-  for (int c = 0; c < 0x20; ++c) classes[c] = CharClass::Invalid;
-  for (unsigned char c : std::string_view("\"+,:;<=>[]|")) classes[c] = CharClass::Invalid;
-  classes['\\'] = CharClass::Separator;
-  classes['/'] = CharClass::Separator;
-  classes['.'] = CharClass::Dot;
-  classes['*'] = CharClass::Wildcard;
-  classes['?'] = CharClass::Wildcard;
-  return classes;
-}();
-
-// The upper-case form of each plain byte, and 0 for every byte that needs a closer look.
-constexpr std::array<char, 256> kPlainUpperCase = [] {
-  std::array<char, 256> upper{};
-  for (int c = 0; c < 256; ++c) {
-    if (kCharClasses[c] != CharClass::Plain) continue;
-    upper[c] = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-  }
-  return upper;
-}();
-
-CharClass ClassOf(char c) {
-  return kCharClasses[static_cast<unsigned char>(c)];
-}
-
-bool IsSeparator(char c) {
-  return ClassOf(c) == CharClass::Separator;
-}
-
-// Only the plain letters change; bytes above 127 keep their code.
-char UpperAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::string_view DropTrailingBlanksAndNuls(std::string_view spec) {
   while (!spec.empty() && (spec.back() == kBlank || spec.back() == '\0')) spec.remove_suffix(1);
@@ -83,10 +39,6 @@ class PathWriter {
   char operator[](std::size_t i) const { return begin_[i]; }
   void Truncate(std::size_t size) { end_ = begin_ + size; }
   std::string_view text() const { return {begin_, size()}; }
-  // The hot loop writes through a pointer of its own: a byte written through the writer's
-  // member could be the member itself, so the compiler would reload it after every byte.
-  char* end() const { return end_; }
-  void SetEnd(char* end) { end_ = end; }
   void Finish() { out_.resize(size()); }
 
  private:
@@ -95,49 +47,18 @@ class PathWriter {
   char* end_ = nullptr;
 };
 
-// Writes the ordinary component that begins at rest[i] in its eight-three shape: a ninth
-// character of the name part starts the extension behind an inserted dot, and the extension
-// keeps three characters. Every character is checked, kept or not. Returns the position of
-// the separator that ends the component (or the end of rest) and sets whether the component
-// holds a wildcard; returns kRefusedForm, writing nothing, for a character that no eight-three
-// name holds or a second dot.
+// Writes the ordinary component that begins at rest[i] in its eight-three shape and sets whether
+// it holds a wildcard. Returns the position of the separator that ends the component (or the
+// end of rest), or kRefusedForm, writing nothing, when the rules refuse its form.
 std::size_t PutShapedComponent(PathWriter& out, std::string_view rest, std::size_t i,
                                bool& wildcard, const std::source_location& where) {
   if (rest[i] == kBlank) FatalError(kBadFileName, where);
-  char* put = out.end();
-  std::size_t nameLength = 0;
-  std::size_t extensionLength = 0;
-  bool inExtension = false;
-  bool anyWildcard = false;
-  // The common bytes first: plain characters while the name part has room.
-  for (; i < rest.size() && nameLength < kNamePartLength; ++i, ++nameLength) {
-    char upper = kPlainUpperCase[static_cast<unsigned char>(rest[i])];
-    if (upper == 0) break;
-    *put++ = upper;
-  }
-  for (; i < rest.size(); ++i) {
-    char c = rest[i];
-    CharClass kind = ClassOf(c);
-    if (kind == CharClass::Separator) break;
-    if (kind == CharClass::Invalid) return kRefusedForm;
-    if (kind == CharClass::Dot) {
-      if (inExtension) return kRefusedForm;
-      inExtension = true;
-      *put++ = kDot;
-      continue;
-    }
-    if (!inExtension && nameLength == kNamePartLength) {
-      inExtension = true;
-      *put++ = kDot;
-    }
-    if (inExtension && extensionLength++ >= kExtensionLength) continue;
-    if (!inExtension) ++nameLength;
-    anyWildcard = anyWildcard || kind == CharClass::Wildcard;
-    *put++ = UpperAsciiLetter(c);
-  }
-  out.SetEnd(put);
-  wildcard = anyWildcard;
-  return i;
+  ShapedComponent shaped;
+  const std::size_t length = ShapeComponent(rest.substr(i), shaped);
+  if (length == kRefusedForm) return kRefusedForm;
+  out.Append(shaped.text());
+  wildcard = shaped.wildcard;
+  return i + length;
 }
 
 // Takes back the component before a "..": the result ends with the separator that closed it.
@@ -174,17 +95,14 @@ std::size_t ResolveDotEntry(PathWriter& out, std::size_t rootLength, std::string
 
 // Writes, as it stands, a component that the rules refuse for its form when the directory
 // written so far holds an entry whose host name it is (the layer is asked): so "v2.0.3" or
-// "a+b" typed in full reaches its entry. A control byte, ':' or a wildcard keeps the refusal, as
+// "a+b" typed in full reaches its entry. A C0 byte, ':' or a wildcard keeps the refusal, as
 // does a component that names no entry. Returns the position of the separator that ends it.
 std::size_t PutTypedHostName(PathWriter& out, std::string_view rest, std::size_t i,
                              const std::source_location& where) {
   const std::size_t start = out.size();
   for (; i < rest.size() && !IsSeparator(rest[i]); ++i) {
-    const char c = rest[i];
-    if (static_cast<unsigned char>(c) < 0x20 || c == kColon || ClassOf(c) == CharClass::Wildcard) {
-      FatalError(kBadFileName, where);
-    }
-    out.Put(UpperAsciiLetter(c));
+    if (IsUntypable(rest[i])) FatalError(kBadFileName, where);
+    out.Put(UpperAsciiLetter(rest[i]));
   }
   if (out.size() == start || !dos::HoldsTypedHostName(out.text())) FatalError(kBadFileName, where);
   return i;
@@ -217,32 +135,15 @@ bool PutComponents(PathWriter& out, std::size_t rootLength, std::string_view res
   return wildcard;
 }
 
-// The bytes that stand in a normalised component as they are: plain and already upper-case.
-constexpr std::array<bool, 256> kKeptAsIs = [] {
-  std::array<bool, 256> kept{};
-  for (int c = 0; c < 256; ++c) kept[c] = kPlainUpperCase[c] == static_cast<char>(c) && c != 0;
-  return kept;
-}();
-
-std::size_t SkipKeptAsIs(std::string_view text, std::size_t i) {
-  while (i < text.size() && kKeptAsIs[static_cast<unsigned char>(text[i])]) ++i;
-  return i;
-}
-
-// Whether an ordinary component, from rest[i] to the next separator, is already written as the
-// shaping would write it: one to eight characters kept as they are, then at most a dot and three
-// more. Returns the position after the component, or npos when it is not in that form.
-std::size_t SkipComponentInForm(std::string_view rest, std::size_t i) {
-  if (rest[i] == kBlank) return std::string_view::npos;
-  const std::size_t name = i;
-  i = SkipKeptAsIs(rest, i);
-  if (i == name || i - name > kNamePartLength) return std::string_view::npos;
-  if (i < rest.size() && rest[i] == kDot) {
-    const std::size_t extension = ++i;
-    i = SkipKeptAsIs(rest, i);
-    if (i - extension > kExtensionLength) return std::string_view::npos;
+// Whether the ordinary component at rest[i] is already written as its shape, without a
+// wildcard. Returns the position after the component, or npos when it is not.
+std::size_t SkipComponentInShape(std::string_view rest, std::size_t i) {
+  ShapedComponent shaped;
+  const std::size_t length = ShapeComponent(rest.substr(i), shaped);
+  if (length == kRefusedForm || shaped.wildcard || shaped.text() != rest.substr(i, length)) {
+    return std::string_view::npos;
   }
-  return EndsComponent(rest, i) ? i : std::string_view::npos;
+  return i + length;
 }
 
 // Whether spec is a full path of the host drive already in normal form, so that normalising it
@@ -258,7 +159,7 @@ bool IsInNormalForm(std::string_view spec, std::size_t& directoryLength) {
     if (IsSeparator(spec[i])) {
       directoryLength = ++i;
     } else {
-      i = SkipComponentInForm(spec, i);
+      i = SkipComponentInShape(spec, i);
       if (i == std::string_view::npos) return false;
     }
   }
@@ -274,7 +175,7 @@ bool IsNameInKnownDirectory(std::string_view spec, const NormalizedPath& normali
       std::memcmp(spec.data(), normalized.path.data(), directory) != 0) {
     return false;
   }
-  return SkipComponentInForm(spec, directory) == spec.size();
+  return SkipComponentInShape(spec, directory) == spec.size();
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ struct NormalizedPath {
 
 // Normalises spec. A component that the rules refuse for its form (a bad character, bad dots)
 // stands as it is for the entry of its directory whose host name it is; with no such entry, and
-// always for a control byte, ':' or a wildcard in it, it ends the run with error 64, as do a
-// component beginning with a blank and a result over 129 characters. An unknown drive or an
-// unknown current directory end it with error 68.
+// always for a C0 byte (below 20h), ':' or a wildcard in it, it ends the run with error 64, as
+// do a component beginning with a blank and a result over 129 characters. An unknown drive or
+// an unknown current directory end it with error 68.
 NormalizedPath NormalizePath(std::string_view spec,
                              std::source_location where = std::source_location::current());
 

@@ -4,13 +4,12 @@
 
 #include "files/code_page.h"
 #include "files/device_names.h"
+#include "files/eight_three.h"
 
 namespace tarvek::dos {
 namespace {
 
 constexpr std::size_t kAliasBasisLength = 6;
-constexpr std::size_t kMaxNamePart = 8;
-constexpr std::size_t kMaxExtension = 3;
 
 struct AliasParts {
   std::string basis;
@@ -43,7 +42,7 @@ AliasParts SplitForAlias(std::string_view name) {
                             name.substr(0, dot).find_first_not_of(". ") != std::string_view::npos;
   AliasParts parts;
   parts.basis = AliasText(hasExtension ? name.substr(0, dot) : name, kAliasBasisLength);
-  if (hasExtension) parts.extension = AliasText(name.substr(dot + 1), kMaxExtension);
+  if (hasExtension) parts.extension = AliasText(name.substr(dot + 1), kExtensionLength);
   // A name of nothing but blanks and dots still needs a basis.
   if (parts.basis.empty()) parts.basis.push_back('_');
   return parts;
@@ -51,7 +50,7 @@ AliasParts SplitForAlias(std::string_view name) {
 
 std::string AliasWithTail(const AliasParts& parts, unsigned number) {
   const std::string digits = std::to_string(number);
-  std::string alias = parts.basis.substr(0, kMaxNamePart - 1 - digits.size());
+  std::string alias = parts.basis.substr(0, kNamePartLength - 1 - digits.size());
   alias += '~';
   alias += digits;
   if (!parts.extension.empty()) {
@@ -61,72 +60,20 @@ std::string AliasWithTail(const AliasParts& parts, unsigned number) {
   return alias;
 }
 
-// What cannot stand in one path component as the command tail gives it: ':' ends a drive or a
-// component, '\\' separates, '*' is a wildcard and '?' asks for help.
-constexpr std::string_view kUntypable = ":\\*?";
-
 // The eight-three shape that path normalisation gives an upper-case component; empty when it
 // refuses the component.
 std::string ShapeOf(std::string_view upper) {
-  if (upper.empty() || upper.front() == ' ' || upper.front() == '.') return {};
-  constexpr std::string_view kRefused = "\"+,:;<=>[]|\\/";
-  std::string shape;
-  std::size_t nameLength = 0;
-  std::size_t extensionLength = 0;
-  bool inExtension = false;
-  for (const char c : upper) {
-    if (static_cast<uint8_t>(c) < 0x20 || kRefused.find(c) != std::string_view::npos) return {};
-    if (c == '.') {
-      if (inExtension) return {};  // a second dot, or a dot after the inserted one
-      inExtension = true;
-      shape += '.';
-      continue;
-    }
-    if (!inExtension && nameLength == kMaxNamePart) {
-      inExtension = true;
-      shape += '.';
-    }
-    if (!inExtension) {
-      shape += c;
-      ++nameLength;
-    } else if (extensionLength < kMaxExtension) {
-      shape += c;
-      ++extensionLength;
-    }
-  }
-  return shape;
+  ShapedComponent shaped;
+  if (ShapeComponent(upper, shaped) != upper.size()) return {};  // refused, or a separator in it
+  return std::string(shaped.text());
 }
 
 }  // namespace
 
-bool IsShortNameCharacter(uint8_t byte) {
-  if (byte >= 0x80) return true;
-  if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) return true;
-  constexpr std::string_view kMarks = "!#$%&'()-@^_`{}~";
-  return kMarks.find(static_cast<char>(byte)) != std::string_view::npos;
-}
-
-bool IsValidShortName(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view namePart = name.substr(0, dot);
-  if (namePart.empty() || namePart.size() > kMaxNamePart) return false;
-  if (dot != std::string_view::npos) {
-    const std::string_view extension = name.substr(dot + 1);
-    if (extension.empty() || extension.size() > kMaxExtension) return false;
-    for (const char c : extension) {
-      if (!IsShortNameCharacter(static_cast<uint8_t>(c))) return false;
-    }
-  }
-  for (const char c : namePart) {
-    if (!IsShortNameCharacter(static_cast<uint8_t>(c))) return false;
-  }
-  return true;
-}
-
 std::string CarryHostName(std::string_view hostName) {
-  // A control character has a code page form but no place in a short name: the validity test
+  // A C0 byte (below 20h) has a code page form but no place in a short name: the validity test
   // of the short name refuses it, as it does the replacement.
-  return CarryIntoCodePage(hostName, kInvalidCharacter);
+  return Cp850FromUtf8(hostName, kInvalidCharacter);
 }
 
 std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostNames) {
@@ -162,10 +109,10 @@ std::string NormalizedShape(std::string_view hostName) {
 }
 
 std::string TypedHostName(std::string_view hostName) {
-  std::string typed = UpperCase(CarryIntoCodePage(hostName, std::nullopt));
+  std::string typed = UpperCase(Cp850FromUtf8(hostName, std::nullopt));
   if (typed.empty() || typed.front() == ' ' || !ShapeOf(typed).empty()) return {};
   for (const char c : typed) {
-    if (static_cast<uint8_t>(c) < 0x20 || kUntypable.find(c) != std::string_view::npos) return {};
+    if (IsUntypable(c)) return {};
   }
   return typed;
 }

@@ -9,14 +9,6 @@
 
 namespace tarvek::dos {
 
-// Whether a code page 850 byte may stand in a short name: 'A' to 'Z', '0' to '9', the marks
-// ! # $ % & ' ( ) - @ ^ _ ` { } ~ and 80h to FFh.
-bool IsShortNameCharacter(uint8_t byte);
-
-// Whether an upper-case name is a valid short name: 1 to 8 valid characters, optionally a dot
-// and 1 to 3 more.
-bool IsValidShortName(std::string_view name);
-
 // A host name (UTF-8) carried into code page 850 character by character. A character that has
 // no code page 850 form, and a byte that is not valid UTF-8, become kInvalidCharacter (00h, which
 // no host name holds).
@@ -37,8 +29,8 @@ std::string NormalizedShape(std::string_view hostName);
 // The form in which a host name that path normalisation refuses (several dots, '+', '[' and the
 // like) is typed in full: carried into code page 850 as the command tail is (a byte that cannot
 // be carried kept as it is) and upper-cased. Empty for a name whose form normalisation accepts,
-// and for one that cannot be typed as one component (a control character, ':', '\\', '*', '?',
-// a leading blank).
+// and for one that cannot be typed as one component (a C0 byte, ':', '\\', '*', '?', a leading
+// blank).
 std::string TypedHostName(std::string_view hostName);
 
 }  // namespace tarvek::dos

@@ -1,15 +1,20 @@
 #include "files/split_path.h"
 
+#include <algorithm>
+
 #include "files/dos.h"
+#include "files/eight_three.h"
 
 namespace tarvek {
 namespace {
 
+constexpr std::string_view kRootDirectory = "\\";
+
 // '/' separates like '\': a specification typed in the host's form must give the directory
 // that the listing searches, or the comparison would open files of the same names elsewhere.
-constexpr std::string_view kComponentEnds = ":\\/";
-constexpr std::string_view kSeparators = "\\/";
-constexpr std::string_view kRootDirectory = "\\";
+bool EndsComponent(char c) {
+  return c == ':' || IsSeparator(c);
+}
 
 // The drive's current directory, closed by a separator; the root, and a drive the platform
 // cannot report, give "\".
@@ -29,8 +34,8 @@ bool IsDotDirectory(std::string_view name) {
 // The separator that closes a directory ending in "." or "..": the one the specification used
 // last, so that "/srv/mods/.." stays in the host's form; '\' when it has none.
 char ClosingSeparator(std::string_view spec) {
-  const std::size_t last = spec.find_last_of(kSeparators);
-  return last == std::string_view::npos ? '\\' : spec[last];
+  const auto last = std::find_if(spec.rbegin(), spec.rend(), IsSeparator);
+  return last == spec.rend() ? '\\' : *last;
 }
 
 }  // namespace
@@ -41,10 +46,11 @@ PathParts SplitPath(std::string_view spec) {
 
   std::string_view directory;
   std::string_view name = spec;
-  std::size_t last = spec.find_last_of(kComponentEnds);
-  if (last != std::string_view::npos) {
-    directory = spec.substr(0, last + 1);
-    name = spec.substr(last + 1);
+  const auto last = std::find_if(spec.rbegin(), spec.rend(), EndsComponent);
+  if (last != spec.rend()) {
+    const std::size_t end = static_cast<std::size_t>(spec.rend() - last);
+    directory = spec.substr(0, end);
+    name = spec.substr(end);
   }
   // "." and ".." name a directory, not a file: the listing lists that directory, so the names
   // it lists must be read there.
@@ -80,8 +86,7 @@ char CurrentDrive() {
 
 std::string CurrentDirectory(std::string_view driveLetter) {
   if (driveLetter.empty()) return {};
-  char drive = driveLetter.front();
-  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 'a' + 'A');
+  const char drive = UpperAsciiLetter(driveLetter.front());
   std::string directory;
   if (dos::GetCurrentDirectory(drive, directory) != dos::Error::None) return {};
   return '\\' + directory;

@@ -1,7 +1,8 @@
 #include "files/wildcard.h"
 
+#include <algorithm>
+
 #include "files/code_page.h"
-#include "files/short_names.h"
 
 namespace tarvek::dos {
 namespace {
@@ -30,9 +31,9 @@ std::size_t ReadPart(std::string_view component, std::size_t at, ElevenBytes& re
 ElevenBytes MakeTemplate(std::string_view component) {
   ElevenBytes result;
   result.fill(' ');
-  std::size_t at = ReadPart(component, 0, result, 0, kNameBytes);
+  std::size_t at = ReadPart(component, 0, result, 0, kNamePartLength);
   if (at < component.size() && component[at] == '.') {
-    ReadPart(component, at + 1, result, kNameBytes, kNameBytes + kExtensionBytes);
+    ReadPart(component, at + 1, result, kNamePartLength, kNamePartLength + kExtensionLength);
   }
   return result;
 }
@@ -46,11 +47,11 @@ ElevenBytes ElevenByteName(std::string_view shortName) {
   }
   const std::size_t dot = shortName.find('.');
   const std::string_view name = shortName.substr(0, dot);
-  for (std::size_t i = 0; i < name.size() && i < kNameBytes; ++i) result[i] = name[i];
+  for (std::size_t i = 0; i < name.size() && i < kNamePartLength; ++i) result[i] = name[i];
   if (dot != std::string_view::npos) {
     const std::string_view extension = shortName.substr(dot + 1);
-    for (std::size_t i = 0; i < extension.size() && i < kExtensionBytes; ++i) {
-      result[kNameBytes + i] = extension[i];
+    for (std::size_t i = 0; i < extension.size() && i < kExtensionLength; ++i) {
+      result[kNamePartLength + i] = extension[i];
     }
   }
   return result;
@@ -64,11 +65,7 @@ bool MatchesTemplate(const ElevenBytes& pattern, const ElevenBytes& name) {
 }
 
 bool HasWildcard(std::string_view component) {
-  // A plain loop: a search for either of two bytes looks up every byte of the component.
-  for (const char c : component) {
-    if (c == '*' || c == '?') return true;
-  }
-  return false;
+  return std::any_of(component.begin(), component.end(), IsWildcard);
 }
 
 }  // namespace tarvek::dos

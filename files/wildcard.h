@@ -6,11 +6,11 @@
 #include <array>
 #include <string_view>
 
+#include "files/eight_three.h"
+
 namespace tarvek::dos {
 
-inline constexpr std::size_t kNameBytes = 8;
-inline constexpr std::size_t kExtensionBytes = 3;
-using ElevenBytes = std::array<char, kNameBytes + kExtensionBytes>;
+using ElevenBytes = std::array<char, kNamePartLength + kExtensionLength>;
 
 // The template of a pattern component: upper-cased through the code page; '*' fills the rest of
 // its part with '?'; overlong parts are cut; a character that may not stand in a short name

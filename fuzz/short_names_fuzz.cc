@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/eight_three.h"
 #include "files/short_names.h"
 #include "fuzz/check.h"
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(shortNames.size() == hostNames.size());
   std::set<std::string> seen;
   for (const std::string& shortName : shortNames) {
-    FUZZ_CHECK(shortName.size() <= 12 && tarvek::dos::IsValidShortName(shortName));
+    FUZZ_CHECK(shortName.size() <= 12 && tarvek::IsValidShortName(shortName));
     for (const char c : shortName) FUZZ_CHECK(c < 'a' || c > 'z');
     FUZZ_CHECK(!IsDeviceName(shortName));
     FUZZ_CHECK(seen.insert(shortName).second);

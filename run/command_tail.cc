@@ -18,7 +18,7 @@ std::string ReadCommandTail(int argc, const char* const* argv) {
     joined.append(argv[i]);
   }
   // Carried like host names, but a character that cannot be carried keeps its bytes.
-  std::string tail = CarryIntoCodePage(joined, std::nullopt);
+  std::string tail = Cp850FromUtf8(joined, std::nullopt);
   const std::size_t end = tail.find_first_of(kTailEnds);
   if (end != std::string::npos) tail.resize(end);
   tail = UpperCase(tail);

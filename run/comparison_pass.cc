@@ -126,7 +126,7 @@ class Pass {
     }
     // A file is never its own duplicate, however its directory was written. The paths are
     // only resolved for a pair that would be a finding, which keeps this off the common path.
-    if (kind && NameOneFile(source, compareFullPath_)) return std::nullopt;
+    if (kind && SameFileAsWritten(source, compareFullPath_)) return std::nullopt;
     return kind;
   }
 

@@ -5,7 +5,7 @@
 
 namespace tarvek {
 
-bool NameOneFile(std::string_view fullPath, std::string_view otherFullPath) {
+bool SameFileAsWritten(std::string_view fullPath, std::string_view otherFullPath) {
   return dos::SameFile(NormalizePath(fullPath).path, NormalizePath(otherFullPath).path);
 }
 

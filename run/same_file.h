@@ -6,8 +6,9 @@
 
 namespace tarvek {
 
-// Whether two full paths of files the run has just read reach one host file. Asked only for a
-// pair that would otherwise be a finding.
-bool NameOneFile(std::string_view fullPath, std::string_view otherFullPath);
+// Whether two full paths of files the run has just read, as the pass writes them, reach one host
+// file: dos::SameFile of the two normalised. Asked only for a pair that would otherwise be a
+// finding.
+bool SameFileAsWritten(std::string_view fullPath, std::string_view otherFullPath);
 
 }  // namespace tarvek

@@ -13,6 +13,8 @@
 
 #include "console/fatal_error.h"
 #include "files/dos.h"
+#include "files/eight_three.h"
+#include "files/error_numbers.h"
 #include "files/listing.h"
 #include "files/normalize_path.h"
 #include "run/command_tail.h"
@@ -107,10 +109,6 @@ int Print(std::string_view text) {
 std::string SpecificationOf(const std::string& pattern) {
   const char* const arguments[] = {"tarvek-dir", pattern.c_str()};
   return ReadCommandTail(2, arguments);
-}
-
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
 }
 
 // What follows the drive of a specification, when it names one.

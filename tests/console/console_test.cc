@@ -12,8 +12,8 @@
 #include "console/file_channels.h"
 #include "console/file_target.h"
 #include "console/program_end.h"
-#include "tests/files/expect_fatal.h"
 #include "tests/support/child_process.h"
+#include "tests/support/expect_fatal.h"
 
 namespace tarvek {
 namespace {

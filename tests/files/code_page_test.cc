@@ -33,7 +33,7 @@ TEST(CodePage, UpperHalfMatchesTheCodec) {
         << std::hex << byte;
   }
   // Text still carries the no-break space to FFh and back.
-  EXPECT_EQ(CarryIntoCodePage("a\u00A0z", '_'), "a\xFFz");
+  EXPECT_EQ(Cp850FromUtf8("a\u00A0z", '_'), "a\xFFz");
   EXPECT_EQ(CharacterOf(0xFF), U'\u00A0');
 }
 

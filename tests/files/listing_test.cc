@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "expect_fatal.h"
 #include "files/module_header.h"
 #include "files/split_path.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
 
 namespace tarvek {
 namespace {

@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "expect_fatal.h"
 #include "files/dos.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
 
 namespace tarvek {
 namespace {

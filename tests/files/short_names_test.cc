@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/eight_three.h"
+
 namespace tarvek::dos {
 namespace {
 
@@ -115,16 +117,6 @@ TEST(ShortNames, EveryNameIsValidAndUniqueInItsDirectory) {
   }
   std::sort(shortNames.begin(), shortNames.end());
   EXPECT_EQ(std::adjacent_find(shortNames.begin(), shortNames.end()), shortNames.end());
-}
-
-TEST(ShortNames, ValidShortNames) {
-  for (const char* name : {"A", "ABCDEFGH.XYZ", "A.B", "A~1", "$$$.$$$", "\x8E\x90.\x99"}) {
-    EXPECT_TRUE(IsValidShortName(name)) << name;
-  }
-  for (const char* name :
-       {"", ".A", "ABCDEFGHI", "A.BCDE", "A.", "A.B.C", "A B", "a", "A+B", "A\x7F"}) {
-    EXPECT_FALSE(IsValidShortName(name)) << name;
-  }
 }
 
 TEST(ShortNames, NormalizedShapeOfLongHostNames) {

@@ -6,9 +6,9 @@
 #include <iostream>
 #include <string>
 
-#include "expect_fatal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
 
 namespace tarvek {
 namespace {

@@ -45,7 +45,7 @@ std::vector<std::string> Lines(std::string_view text, std::string_view end = "\n
 std::vector<std::string> ListedShortNames(const ProgramResult& listing) {
   std::vector<std::string> names;
   for (const std::string& line : Lines(listing.output)) {
-    names.push_back(CarryIntoCodePage(line.substr(0, line.find(' ')), std::nullopt));
+    names.push_back(Cp850FromUtf8(line.substr(0, line.find(' ')), std::nullopt));
   }
   return names;
 }
