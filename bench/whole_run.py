@@ -133,12 +133,16 @@ def run_tarvek(tarvek, directory, display):
     reader = threading.Thread(target=drain, args=(primary, bursts, stop))
     reader.start()
     command = [tarvek, "*.MOD", "*.MOD", "../" + LOG_NAME]
-    seconds, _, peak, _ = run_measured(command, cwd=directory, stdin=secondary, stdout=output,
-                                         stderr=subprocess.DEVNULL, env=environment)
-    os.close(secondary)
-    stop.set()
-    reader.join()
-    os.close(primary)
+    try:
+        seconds, _, peak, _ = run_measured(command, cwd=directory, stdin=secondary,
+                                             stdout=output, stderr=subprocess.DEVNULL,
+                                             env=environment)
+    finally:
+        # Also when the run failed: a reader still waiting would keep the script from exiting.
+        os.close(secondary)
+        stop.set()
+        reader.join()
+        os.close(primary)
     duplicates, possible = count_findings(log_path)
     fps = steady_frame_rate(bursts) if display else None
     return Result(seconds, peak, duplicates, possible, fps)
