@@ -36,8 +36,12 @@ bool Keyboard::Start() {
     raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0 && errno == EINTR) return false;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0 && errno == EINTR) {
+      holdsTerminal_ = false;
+      return false;
+    }
   }
+  holdsTerminal_ = true;
   const int flags = fcntl(STDIN_FILENO, F_GETFL);
   signalled_ = flags != -1 && fcntl(STDIN_FILENO, F_SETOWN, getpid()) == 0 &&
                fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) == 0;
@@ -65,7 +69,7 @@ void Keyboard::ReadArrivedInput() {
 
 std::string Keyboard::Poll() {
   if (keys_.empty()) {
-    if (TakeInputArrived() || !signalled_) ReadArrivedInput();
+    if (holdsTerminal_ && (TakeInputArrived() || !signalled_)) ReadArrivedInput();
     if (keys_.empty() && decoder_.Pending() && CoarseNow() >= escapeDue_) {
       decoder_.Timeout(keys_);
     }
@@ -95,7 +99,7 @@ void Keyboard::Wait() {
       limit = &timeout;
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = ppoll(&input, 1, limit, &before);
+    const int ready = ppoll(&input, holdsTerminal_ ? 1 : 0, limit, &before);
     if (ready > 0) {
       if ((input.revents & POLLIN) == 0) {
         sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -108,7 +112,7 @@ void Keyboard::Wait() {
 }
 
 void Keyboard::Flush() {
-  tcflush(STDIN_FILENO, TCIFLUSH);
+  if (holdsTerminal_) tcflush(STDIN_FILENO, TCIFLUSH);
   decoder_ = KeyDecoder();
   keys_.clear();
   TakeInputArrived();

@@ -16,14 +16,17 @@ class Keyboard {
   // Puts the terminal in raw mode (no echo, no line editing, no signal keys, no flow control,
   // reads that never block) and asks for SIGIO on input. The settings to restore were saved
   // by SaveTerminalSettings. Again after a stop, too. Returns false when a signal interrupted
-  // the change (a background process is stopped by SIGTTOU there, until continued).
+  // the change (a background process is stopped by SIGTTOU there, until continued): the
+  // keyboard then reads nothing until a Start succeeds.
   bool Start();
 
   // The oldest key, or the empty text when none is waiting. Costs no system call unless input
   // arrived since the last read; an Esc alone becomes a key once kEscapeWait has passed.
   std::string Poll();
 
-  // Sleeps until input may be waiting, a watched signal arrived or a lone Esc is due.
+  // Sleeps until input may be waiting, a watched signal arrived or a lone Esc is due. While
+  // the terminal is not taken, input is not watched: the SIGCONT that interrupted the Start
+  // asks the next console operation for another.
   void Wait();
 
   // Drops every key typed and not yet taken.
@@ -34,6 +37,10 @@ class Keyboard {
 
   KeyDecoder decoder_;
   std::deque<std::string> keys_;
+  // Set by a Start that put the terminal in raw mode, cleared by one that a signal
+  // interrupted: a read of a terminal not taken would stop the process in the background
+  // (SIGTTIN) or block in line mode.
+  bool holdsTerminal_ = false;
   bool signalled_ = false;  // SIGIO is armed; otherwise every poll reads
   int64_t escapeDue_ = 0;   // when a pending Esc stands alone (coarse monotonic ns)
 };
