@@ -25,7 +25,6 @@
 namespace tarvek {
 namespace {
 
-constexpr int kSignalExitBase = 128;
 const std::string kBreakKey(2, '\0');  // the empty keyboard entry that Ctrl+Break leaves
 
 // The screen on the display route: the print rules of the model, drawn by the terminal.
@@ -106,11 +105,12 @@ constinit RoutedScreenTarget routedScreenTarget;
 // shell meanwhile; the ones saved at start stay those given back at the end.
 void TakeTerminalAgain() {
   ConsoleState& state = State();
+  // An end that came with the SIGCONT needs no terminal: the next poll ends the program.
+  if (PendingEndSignal() != 0) return;
   // Stopped again on the way (by SIGTTOU, in the background) and then continued, the program
   // takes the terminal at its next operation, which that SIGCONT asks for; nothing is drawn
-  // meanwhile. An end that came with the SIGCONT needs no screen.
+  // meanwhile.
   if (state.keyboard && !state.keyboard->Start()) return;
-  if (PendingEndSignal() != 0) return;
   if (state.terminal) state.terminal->Resume();
 }
 
@@ -124,17 +124,14 @@ void StopForJobControl() {
   StopAsSuspended();
 }
 
-// The signals that act at an operation that can notice them: SIGTERM and SIGHUP end the
-// program, SIGTSTP stops it, SIGCONT takes the terminal again, a resize redraws. One flag
-// tells whether any came, so the many calls of a run pay one load.
+// The signals that act at every console operation: SIGTSTP stops the program, SIGCONT takes
+// the terminal again, a resize redraws. Once SIGTERM or SIGHUP came none of them acts: the
+// program is on its way to the end at its next poll. One flag tells whether any came, so the
+// many calls of a run pay one load.
 void NoticeSignals() {
   if (!TakeAttention()) return;
+  if (PendingEndSignal() != 0) return;
   ConsoleState& state = State();
-  if (const int signal = PendingEndSignal(); signal != 0 && !state.ending) {
-    // Once: a console operation on the way out (the exit prompt) does not end it again.
-    state.ending = true;
-    EndProgram(kSignalExitBase + signal);
-  }
   const bool resized = TakeResize();
   // Continued after a stop from outside (SIGSTOP), or in the background.
   bool continued = TakeContinued();
@@ -149,6 +146,17 @@ void NoticeSignals() {
   } else if (resized && state.terminal) {
     state.terminal->Redraw();
   }
+}
+
+// SIGTERM and SIGHUP end the program where it asks for a key, as the break key and a key press
+// do: between two comparisons, never between a finding shown and the finding logged.
+void EndOnSignal() {
+  ConsoleState& state = State();
+  const int signal = PendingEndSignal();
+  // Once: a console operation on the way out (the exit prompt) does not end it again.
+  if (signal == 0 || state.ending) return;
+  state.ending = true;
+  EndProgram(kSignalExitBase + signal);
 }
 
 // Everything printed so far reaches standard output: before a wait or a read of standard
@@ -168,6 +176,7 @@ void WriteOut() {
 std::string ReadStreamKey() {
   for (;;) {
     NoticeSignals();
+    EndOnSignal();
     if (TakeBreakRequest()) return kBreakKey;
     const sigset_t watched = WatchedSignals();
     sigset_t before;
@@ -282,6 +291,7 @@ void PrintItem(Channel channel, int16_t number, Separator separator, std::source
 std::string PollKey() {
   ConsoleState& state = State();
   NoticeSignals();
+  EndOnSignal();
   if (TakeBreakRequest()) return kBreakKey;
   if (state.keyboard) {
     if (state.terminal) state.terminal->Tick();

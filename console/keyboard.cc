@@ -19,11 +19,10 @@ namespace {
 // How long an Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int64_t kEscapeWait = 25 * kNanosecondsPerMillisecond;
 constexpr std::size_t kReadChunk = 256;
-constexpr int kHangupExitCode = 128 + SIGHUP;
 
 // A terminal that went away cannot give a key any more: the program ends as on SIGHUP.
 [[noreturn]] void EndOnHangup() {
-  EndProgram(kHangupExitCode);
+  EndProgram(kSignalExitBase + SIGHUP);
 }
 
 }  // namespace
@@ -60,7 +59,7 @@ void Keyboard::ReadArrivedInput() {
       continue;
     }
     // A read that blocks after all (the terminal put back in line mode by someone else) ends
-    // at SIGTERM and SIGHUP, which the next console operation acts on.
+    // at SIGTERM and SIGHUP, which the next poll acts on.
     if (n < 0 && errno == EINTR && PendingEndSignal() == 0) continue;
     if (n < 0 && errno != EAGAIN && errno != EINTR) EndOnHangup();
     return;  // VMIN 0, VTIME 0: nothing more waiting

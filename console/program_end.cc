@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/log_file.h"
+#include "console/signals.h"
 #include "files/dos.h"
 #include "files/header_read_ahead.h"
 
@@ -23,7 +24,9 @@ void LeaveProgram(int exitCode) {
   // Nothing of the program writes through stdio, but a library might have; _exit then skips
   // the destructors of objects that the end may have interrupted.
   std::fflush(nullptr);
-  _exit(exitCode);
+  // The end a signal asked for may come at an end that the run reached before its next poll.
+  const int signal = PendingEndSignal();
+  _exit(signal != 0 ? kSignalExitBase + signal : exitCode);
 }
 
 void EndProgram(int exitCode) {
