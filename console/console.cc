@@ -223,6 +223,8 @@ void StartConsole() {
   ConsoleState& state = State();
   if (state.started) return;
   state.started = true;
+  // From here on every failure the run does not test ends with the console's report.
+  SetFatalErrorHandler(ReportFatalError);
   FillClosedStandardStreams();
   const char* term = std::getenv("TERM");
   const bool displayRoute =

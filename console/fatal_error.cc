@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 #include <type_traits>
-#include <utility>
 
 #include "console/console.h"
 #include "console/program_end.h"
@@ -59,11 +58,8 @@ enum class FatalStage { None, Reporting, Closing, Ending };
 FatalStage stage = FatalStage::None;
 ErrorPlace reportPlace;
 
-static_assert(std::is_same_v<FatalErrorHook, decltype(&FatalError)>,
-              "a hook takes exactly FatalError's arguments");
-// Set by SetFatalErrorHook, for the whole run; constant-initialised, so a hook installed from a
-// static initialiser of another file is never overwritten.
-constinit FatalErrorHook installedHook = nullptr;
+static_assert(std::is_same_v<FatalErrorHandler, decltype(&ReportFatalError)>,
+              "the report is a handler of FatalError");
 
 std::string_view BaseName(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
@@ -118,12 +114,7 @@ std::string ReportLine(int number, ErrorPlace place) {
   return line;
 }
 
-FatalErrorHook SetFatalErrorHook(FatalErrorHook hook) {
-  return std::exchange(installedHook, hook);
-}
-
-void FatalError(int number, std::source_location where) {
-  if (installedHook != nullptr) installedHook(number, where);
+void ReportFatalError(int number, std::source_location where) {
   if (stage == FatalStage::Closing) {
     // A file that could not be closed: its failure is reported at the place of the first
     // report, and nothing is closed any more but the layer's own handles.

@@ -1,7 +1,7 @@
 #pragma once
-// The fatal error report: the program's one way out of a failure that its flow does not test.
-// It writes one report line, closes every open file, waits for a key when a person is at the
-// console, and ends the program with exit code 255.
+// The fatal error report: how tarvek ends a failure that its flow does not test (FatalError,
+// files/fatal_error.h). It writes one report line, closes every open file, waits for a key when
+// a person is at the console, and ends the program with exit code 255.
 
 #include <cstdint>
 #include <source_location>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "files/error_numbers.h"
+#include "files/fatal_error.h"
 
 namespace tarvek {
 
@@ -27,22 +28,11 @@ ErrorPlace PlaceOf(const std::source_location& where);
 // place, CR LF.
 std::string ReportLine(int number, ErrorPlace place);
 
-// Ends the program with the report of error `number`, made at `where` (by default the call of
-// FatalError itself; operations that can fail pass on the place of their own caller): the
-// report line, every open file closed, the exit prompt at the console, exit code 255. Works
-// before the console is taken. A failure while the files are closed is reported at the same
-// place; any other fatal error on the way ends the program at once. Never returns.
-[[noreturn]] void FatalError(int number,
-                             std::source_location where = std::source_location::current());
-
-// A replacement for the report, for a program or a harness that ends a fatal error its own way
-// (a tool that reports errors on standard error, the fuzz targets). FatalError calls an
-// installed hook first, with its own arguments; the hook ends the program or throws. One that
-// returns gets the report as usual. The type is FatalError's own, so a change of FatalError's
-// parameters breaks the build of every hook instead of passing it by.
-using FatalErrorHook = void (*)(int number, std::source_location where);
-
-// Installs a hook (null removes it) and returns the one installed before.
-FatalErrorHook SetFatalErrorHook(FatalErrorHook hook);
+// The console's fatal error report, the handler of FatalError (files/fatal_error.h) that
+// StartConsole installs: the report line of error `number` made at `where`, every open file
+// closed, the exit prompt at the console, exit code 255. Works before the console is taken. A
+// failure while the files are closed is reported at the same place; any other fatal error on
+// the way ends the program at once. Never returns.
+[[noreturn]] void ReportFatalError(int number, std::source_location where);
 
 }  // namespace tarvek

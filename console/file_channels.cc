@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/fatal_error.h"
+#include "files/fatal_error.h"
 
 namespace tarvek {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/fatal_error.h"
 #include "console/file_channels.h"
 #include "console/file_target.h"
 #include "console/log_time.h"
 #include "files/dos.h"
 #include "files/error_numbers.h"
+#include "files/fatal_error.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {

@@ -1,7 +1,7 @@
 #pragma once
 // The program's error numbers, which the fatal error report names, and the mapping of the
-// file-system layer's failures to them. The report needs only the numbers, so the layer's types
-// are declared here, not included: console/fatal_error.h takes nothing else from files/.
+// file-system layer's failures to them. A report needs only the numbers, so the layer's types
+// are declared here, not included.
 
 #include <cstdint>
 

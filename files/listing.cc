@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <utility>
 
-#include "console/fatal_error.h"
 #include "files/dos.h"
 #include "files/eight_three.h"
 #include "files/error_numbers.h"
+#include "files/fatal_error.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "console/fatal_error.h"
 #include "files/dos.h"
 #include "files/error_numbers.h"
+#include "files/fatal_error.h"
 #include "files/layer_state.h"
 #include "files/normalize_path.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "console/fatal_error.h"
 #include "files/dos.h"
 #include "files/eight_three.h"
 #include "files/error_numbers.h"
+#include "files/fatal_error.h"
 
 namespace tarvek {
 namespace {

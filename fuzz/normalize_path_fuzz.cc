@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/fatal_error.h"
 #include "files/dos.h"
+#include "files/error_numbers.h"
 #include "files/normalize_path.h"
 #include "fuzz/check.h"
 #include "fuzz/fatal_hook.h"
@@ -54,14 +54,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string spec(reinterpret_cast<const char*>(data), size);
-  tarvek::NormalizedPath result;
-  try {
-    result = tarvek::NormalizePath(spec);
-  } catch (const tarvek::fuzz::FatalErrorRaised& raised) {
-    FUZZ_CHECK(raised.number == tarvek::kBadFileName ||
-               raised.number == tarvek::kDeviceUnavailable);
+  const int refused = tarvek::fuzz::RefusalOf([&] { tarvek::NormalizePath(spec); });
+  if (refused != 0) {
+    FUZZ_CHECK(refused == tarvek::kBadFileName || refused == tarvek::kDeviceUnavailable);
     return 0;
   }
+  const tarvek::NormalizedPath result = tarvek::NormalizePath(spec);
   const std::string& path = result.path;
   FUZZ_CHECK(path.size() <= tarvek::kMaxPathLength);
   for (const char c : path) FUZZ_CHECK(c < 'a' || c > 'z');

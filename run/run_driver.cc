@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/fatal_error.h"
+#include "files/fatal_error.h"
 #include "files/listing.h"
 #include "run/command_tail.h"
 #include "run/comparison_pass.h"

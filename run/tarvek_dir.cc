@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <source_location>
@@ -15,6 +16,7 @@
 #include "files/dos.h"
 #include "files/eight_three.h"
 #include "files/error_numbers.h"
+#include "files/fatal_error.h"
 #include "files/listing.h"
 #include "files/normalize_path.h"
 #include "run/command_tail.h"
@@ -56,15 +58,6 @@ struct Arguments {
   std::vector<std::string> operands;
   std::string badOption;  // the first option that is not known
 };
-
-// A refusal of the listing: the error that the file services ended it with.
-struct ListingRefused {
-  int number;
-};
-
-[[noreturn]] void ThrowRefusal(int number, std::source_location) {
-  throw ListingRefused{number};
-}
 
 Arguments ReadArguments(int argc, const char* const* argv) {
   Arguments arguments;
@@ -124,63 +117,85 @@ bool UsesCurrentDirectory(std::string_view spec) {
   return rest.empty() || !IsSeparator(rest.front());
 }
 
-// Whether a specification would be a good path if it were written from the root.
-bool FitsFromRoot(std::string_view spec) {
-  try {
-    NormalizePath("\\" + std::string(AfterDrive(spec)));
-    return true;
-  } catch (const ListingRefused&) {
-    return false;
-  }
+// The listing under way, for its end when the file services refuse it: what the message names.
+// Set once, before the listing starts.
+struct ListingUnderWay {
+  std::string directory;  // as given
+  std::string pattern;    // as given
+  std::string spec;       // as tarvek takes it
+  // The refusal being explained: while it is set, the specification is normalised again as if
+  // written from the root, and a refusal of that ends the explanation.
+  int explaining = 0;
+};
+ListingUnderWay listing;
+
+[[noreturn]] void EndWithComplaint(std::string_view subject, std::string_view message) {
+  Complain(subject, message);
+  std::exit(kFailure);
 }
 
-// The message of a refused listing: about the directory when the current directory is what
-// tarvek cannot name or reach from the root, else about the pattern.
-int ComplainOfRefusal(std::string_view directory, std::string_view pattern, std::string_view spec,
-                      int number) {
-  if (UsesCurrentDirectory(spec)) {
+// A refusal with its error's text: about the pattern, or the directory when none is given.
+[[noreturn]] void EndWithRefusal(int number) {
+  EndWithComplaint(listing.pattern.empty() ? listing.directory : listing.pattern,
+                   ErrorText(number));
+}
+
+// The end of a listing that the file services refused. A bad name that the current directory
+// makes too long is told as such: when the same specification, written from the root, is
+// taken, the directory is too deep for tarvek; when that is refused too, the name is bad.
+[[noreturn]] void EndRefusedListing(int number, std::source_location) {
+  if (number == kOutOfMemory) EndWithComplaint({}, ErrorText(number));
+  if (listing.explaining != 0) EndWithRefusal(listing.explaining);
+  if (UsesCurrentDirectory(listing.spec)) {
     std::string current;
     if (dos::GetCurrentDirectory(dos::GetCurrentDrive(), current) != dos::Error::None) {
-      return Complain(directory, "tarvek cannot name this directory: one above it cannot be read");
+      EndWithComplaint(listing.directory,
+                       "tarvek cannot name this directory: one above it cannot be read");
     }
-    if (number == kBadFileName && FitsFromRoot(spec)) {
+    if (number == kBadFileName) {
+      listing.explaining = number;
+      NormalizePath("\\" + std::string(AfterDrive(listing.spec)));
       const std::string path = current.empty() ? "C:\\" : "C:\\" + current + "\\";
-      return Complain(directory, "too deep for tarvek: its path " + path + " has " +
-                                     std::to_string(path.size()) +
-                                     " characters, and a path from the root holds at most " +
-                                     std::to_string(kMaxPathLength));
+      EndWithComplaint(listing.directory,
+                       "too deep for tarvek: its path " + path + " has " +
+                           std::to_string(path.size()) +
+                           " characters, and a path from the root holds at most " +
+                           std::to_string(kMaxPathLength));
     }
   }
-  return Complain(pattern.empty() ? directory : pattern, ErrorText(number));
+  EndWithRefusal(number);
+}
+
+// Memory that cannot be had ends the listing as the file services' refusals do.
+[[noreturn]] void OutOfMemory() {
+  FatalError(kOutOfMemory);
 }
 
 int ListDirectory(const std::string& directory, const std::string& pattern) {
   if (::chdir(directory.c_str()) != 0) return Complain(directory, std::strerror(errno));
-  const std::string spec = SpecificationOf(pattern);
+  listing.directory = directory;
+  listing.pattern = pattern;
+  listing.spec = SpecificationOf(pattern);
+  const std::string& spec = listing.spec;
   if (spec.find('?') != std::string::npos) {
     return Complain(pattern, "'?' is no wildcard: tarvek shows its help pages for it; use '*'");
   }
   if (spec.find(' ') != std::string::npos) {
     return Complain(pattern, "tarvek cuts its arguments at blanks: a specification holds none");
   }
-  SetFatalErrorHook(ThrowRefusal);
-  std::string listing;
-  try {
-    std::string name = FirstMatch(spec);
-    // tarvek takes a directory it cannot search as one without matching files; a listing of
-    // it is an error.
-    if (const dos::Error error = dos::GetExtendedError().code;
-        name.empty() && error != dos::Error::None && error != dos::Error::NoMoreFiles) {
-      return Complain(pattern.empty() ? directory : pattern, ErrorText(OpenFailureNumber(error)));
-    }
-    for (; !name.empty(); name = NextMatch()) {
-      listing += EntryLine(FoundEntry());
-      listing += '\n';
-    }
-  } catch (const ListingRefused& refused) {
-    return ComplainOfRefusal(directory, pattern, spec, refused.number);
+  std::string lines;
+  std::string name = FirstMatch(spec);
+  // tarvek takes a directory it cannot search as one without matching files; a listing of it
+  // is an error.
+  if (const dos::Error error = dos::GetExtendedError().code;
+      name.empty() && error != dos::Error::None && error != dos::Error::NoMoreFiles) {
+    return Complain(pattern.empty() ? directory : pattern, ErrorText(OpenFailureNumber(error)));
   }
-  return Print(listing);
+  for (; !name.empty(); name = NextMatch()) {
+    lines += EntryLine(FoundEntry());
+    lines += '\n';
+  }
+  return Print(lines);
 }
 
 }  // namespace
@@ -200,12 +215,10 @@ int TarvekDir(int argc, const char* const* argv) {
                     "too many arguments: a directory and a pattern at most (quote the "
                     "pattern, or the shell expands it)");
   }
-  try {
-    return ListDirectory(operands.empty() ? std::string(kCurrentDirectory) : operands[0],
-                         operands.size() < 2 ? std::string() : operands[1]);
-  } catch (const std::bad_alloc&) {
-    return Complain({}, ErrorText(kOutOfMemory));
-  }
+  SetFatalErrorHandler(EndRefusedListing);
+  std::set_new_handler(OutOfMemory);
+  return ListDirectory(operands.empty() ? std::string(kCurrentDirectory) : operands[0],
+                       operands.size() < 2 ? std::string() : operands[1]);
 }
 
 }  // namespace tarvek

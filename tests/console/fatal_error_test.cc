@@ -84,15 +84,15 @@ void WithoutTerminal() {
   ::close(null);
 }
 
-TEST(FatalError, ReportsAtTheCallersPlaceAndEndsWith255BeforeTheConsoleIsTaken) {
+TEST(ReportFatalError, ReportsAtTheCallersPlaceAndEndsWith255BeforeTheConsoleIsTaken) {
   const std::source_location where = std::source_location::current();
-  const ChildEnd end = RunInChild([&] { FatalError(kDiskNotReady, where); });
+  const ChildEnd end = RunInChild([&] { ReportFatalError(kDiskNotReady, where); });
   EXPECT_EQ(end.signal, 0);
   EXPECT_EQ(end.exitCode, 255);
   EXPECT_EQ(end.output, ReportLine(kDiskNotReady, PlaceOf(where)));
 }
 
-TEST(FatalError, ComesAfterEverythingPrintedBeforeOnTheStreamRouteWithoutAPrompt) {
+TEST(ReportFatalError, IsTheHandlerOfFatalErrorOnceTheConsoleIsTaken) {
   const std::source_location where = std::source_location::current();
   const ChildEnd end = RunInChild([&] {
     WithoutTerminal();
@@ -105,42 +105,6 @@ TEST(FatalError, ComesAfterEverythingPrintedBeforeOnTheStreamRouteWithoutAPrompt
   EXPECT_EQ(end.exitCode, 255);
   EXPECT_EQ(end.output, "Comparing..:  C:\\A.MOD\r\nhalf a line" +
                             ReportLine(kIllegalFunctionCall, PlaceOf(where)));
-}
-
-struct HookCalled {
-  int number;
-  std::source_location where;
-};
-
-[[noreturn]] void ThrowHookCalled(int number, std::source_location where) {
-  throw HookCalled{number, where};
-}
-
-void WriteAndReturn(int, std::source_location) {
-  constexpr std::string_view kNote = "hook returned";
-  (void)!::write(STDOUT_FILENO, kNote.data(), kNote.size());
-}
-
-TEST(FatalError, CallsAnInstalledHookFirstWithItsArguments) {
-  const std::source_location where = std::source_location::current();
-  const FatalErrorHook previous = SetFatalErrorHook(ThrowHookCalled);
-  try {
-    FatalError(kBadFileName, where);
-  } catch (const HookCalled& called) {
-    EXPECT_EQ(called.number, kBadFileName);
-    EXPECT_EQ(called.where.line(), where.line());
-  }
-  EXPECT_EQ(SetFatalErrorHook(previous), ThrowHookCalled);
-}
-
-TEST(FatalError, ReportsAsUsualAfterAHookThatReturns) {
-  const std::source_location where = std::source_location::current();
-  const ChildEnd end = RunInChild([&] {
-    SetFatalErrorHook(WriteAndReturn);
-    FatalError(kPathNotFound, where);
-  });
-  EXPECT_EQ(end.exitCode, 255);
-  EXPECT_EQ(end.output, "hook returned" + ReportLine(kPathNotFound, PlaceOf(where)));
 }
 
 }  // namespace

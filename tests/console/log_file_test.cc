@@ -61,6 +61,8 @@ void Note(const std::string& text) {
 ChildEnd InDirectory(const std::string& dir, const std::function<void()>& body) {
   return RunInChild([&] {
     WithoutTerminal();
+    // The console's report, as the program has it from its start.
+    SetFatalErrorHandler(ReportFatalError);
     if (::chdir(dir.c_str()) != 0) _exit(kSkipExitCode);
     body();
   });
