@@ -386,12 +386,7 @@ Step ParseEscape(std::string_view in, bool timedOut, bool altPrefixAllowed) {
 // A UTF-8 character becomes its code page 850 byte; one without is dropped, and so is a byte
 // that is not UTF-8.
 Step ParseUtf8(std::string_view in, bool timedOut) {
-  const auto lead = static_cast<uint8_t>(in[0]);
-  const std::size_t length = lead >= 0xF8   ? 1
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC0 ? 2
-                                            : 1;
+  const std::size_t length = Utf8Length(static_cast<uint8_t>(in[0]));
   for (std::size_t i = 1; i < length && i < in.size(); ++i) {
     if ((static_cast<uint8_t>(in[i]) & 0xC0) != 0x80) return UnknownStep(1);
   }

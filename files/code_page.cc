@@ -83,28 +83,27 @@ int Cp850FromUnicode(char32_t character) {
   return -1;
 }
 
+std::size_t Utf8Length(uint8_t lead) {
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
 std::size_t DecodeUtf8(std::string_view text, char32_t& character, bool& valid) {
   valid = false;
   if (text.empty()) return 0;
   const auto lead = static_cast<uint8_t>(text[0]);
-  std::size_t length = 0;
-  char32_t value = 0;
   if (lead < 0x80) {
     character = lead;
     valid = true;
     return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return 1;
   }
+  const std::size_t length = Utf8Length(lead);
+  // A continuation byte, or one that begins no UTF-8 form.
+  if (length == 1) return 1;
+  // The lead byte's own bits: 5, 4 or 3 of them.
+  char32_t value = lead & (0x7F >> length);
   if (text.size() < length) return 1;
   for (std::size_t i = 1; i < length; ++i) {
     const auto next = static_cast<uint8_t>(text[i]);

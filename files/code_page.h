@@ -27,6 +27,10 @@ char32_t CharacterOf(uint8_t byte);
 // map to themselves; 80h to FFh come from the code page table.
 int Cp850FromUnicode(char32_t character);
 
+// The length of the UTF-8 form that a byte begins: 1 for a byte below 80h, 2 to 4 for a lead
+// byte (C0h to F7h), and 1 for a byte that begins none (a continuation byte, F8h and above).
+std::size_t Utf8Length(uint8_t lead);
+
 // Decodes one UTF-8 character at the front of text. Returns the number of bytes it takes (0 when
 // text is empty), and sets character, or sets valid to false for a byte that is not valid UTF-8
 // (then 1 byte is taken).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 
 namespace tarvek {
 namespace {
@@ -139,6 +140,15 @@ TEST(CodePage, DecodesUtf8AndRejectsBadForms) {
   AppendUtf8(out, U'\u00C4');
   AppendUtf8(out, U'\U0001F3B5');
   EXPECT_EQ(out, "\xC3\x84\xF0\x9F\x8E\xB5");
+}
+
+// The lengths that the key decoder waits for: each lead byte's range at both of its ends.
+TEST(CodePage, Utf8LengthOfEachLeadByteRange) {
+  const std::pair<uint8_t, std::size_t> cases[] = {
+      {0x00, 1}, {0x7F, 1}, {0x80, 1}, {0xBF, 1}, {0xC0, 2}, {0xDF, 2},
+      {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF7, 4}, {0xF8, 1}, {0xFF, 1},
+  };
+  for (const auto& [lead, length] : cases) EXPECT_EQ(Utf8Length(lead), length) << int{lead};
 }
 
 }  // namespace
