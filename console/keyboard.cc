@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <string_view>
 
 #include "console/coarse_clock.h"
 #include "console/program_end.h"
 #include "console/signals.h"
+#include "console/terminal.h"
 
 namespace tarvek {
 namespace {
@@ -25,44 +27,81 @@ constexpr std::size_t kReadChunk = 256;
   EndProgram(kSignalExitBase + SIGHUP);
 }
 
+// The terminal of standard input opened again, for reading only and without blocking; -1 when
+// it cannot be.
+int OpenOwnTerminal() {
+  char name[PATH_MAX];
+  if (ttyname_r(STDIN_FILENO, name, sizeof name) != 0) return -1;
+  int fd = -1;
+  do {
+    fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 }  // namespace
+
+Keyboard::Keyboard() : fd_(OpenOwnTerminal()), ownDescriptor_(fd_ >= 0) {
+  if (ownDescriptor_) return;
+  fd_ = STDIN_FILENO;
+  // The flags of standard input are the shell's too: given back at every end.
+  SaveInputFileFlags();
+}
+
+Keyboard::~Keyboard() {
+  if (ownDescriptor_) ::close(fd_);
+}
 
 bool Keyboard::Start() {
   termios raw;
-  if (tcgetattr(STDIN_FILENO, &raw) == 0) {
+  if (tcgetattr(fd_, &raw) == 0) {
     raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
     // No flow control, and CR stays CR so that Enter is 0Dh.
     raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0 && errno == EINTR) {
+    if (tcsetattr(fd_, TCSANOW, &raw) != 0 && errno == EINTR) {
       holdsTerminal_ = false;
       return false;
     }
   }
   holdsTerminal_ = true;
-  const int flags = fcntl(STDIN_FILENO, F_GETFL);
-  signalled_ = flags != -1 && fcntl(STDIN_FILENO, F_SETOWN, getpid()) == 0 &&
-               fcntl(STDIN_FILENO, F_SETFL, flags | O_ASYNC) == 0;
+  // O_ASYNC first: turning it on makes the terminal's foreground process group the owner, and
+  // SIGIO would end a pager of the same pipeline. The owner set after it is this process.
+  const int flags = fcntl(fd_, F_GETFL);
+  signalled_ = flags != -1 && fcntl(fd_, F_SETFL, flags | O_ASYNC) == 0 &&
+               fcntl(fd_, F_SETOWN, getpid()) == 0;
   // Keys typed before the signal was armed raised no SIGIO.
   MarkInputArrived();
   return true;
 }
 
 void Keyboard::ReadArrivedInput() {
+  if (ownDescriptor_) {
+    ReadChunks();
+    return;
+  }
+  // Standard input is shared with the shell: non-blocking for these reads alone.
+  const int flags = fcntl(fd_, F_GETFL);
+  if (flags != -1) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  ReadChunks();
+  if (flags != -1) fcntl(fd_, F_SETFL, flags);
+}
+
+void Keyboard::ReadChunks() {
   char chunk[kReadChunk];
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n > 0) {
       decoder_.Feed(std::string_view(chunk, static_cast<std::size_t>(n)), keys_);
       if (decoder_.Pending()) escapeDue_ = CoarseNow() + kEscapeWait;
       continue;
     }
-    // A read that blocks after all (the terminal put back in line mode by someone else) ends
-    // at SIGTERM and SIGHUP, which the next poll acts on.
     if (n < 0 && errno == EINTR && PendingEndSignal() == 0) continue;
     if (n < 0 && errno != EAGAIN && errno != EINTR) EndOnHangup();
-    return;  // VMIN 0, VTIME 0: nothing more waiting
+    // Nothing more waiting: 0 in the program's raw mode (VMIN 0), EAGAIN in another's, or when
+    // another process took the keys that SIGIO told of.
+    return;
   }
 }
 
@@ -97,7 +136,7 @@ void Keyboard::Wait() {
       }
       limit = &timeout;
     }
-    pollfd input{STDIN_FILENO, POLLIN, 0};
+    pollfd input{fd_, POLLIN, 0};
     const int ready = ppoll(&input, holdsTerminal_ ? 1 : 0, limit, &before);
     if (ready > 0) {
       if ((input.revents & POLLIN) == 0) {
@@ -111,7 +150,7 @@ void Keyboard::Wait() {
 }
 
 void Keyboard::Flush() {
-  if (holdsTerminal_) tcflush(STDIN_FILENO, TCIFLUSH);
+  if (holdsTerminal_) tcflush(fd_, TCIFLUSH);
   decoder_ = KeyDecoder();
   keys_.clear();
   TakeInputArrived();

@@ -1,7 +1,9 @@
 #pragma once
-// The keyboard route: standard input as a terminal in raw mode, its bytes decoded into the
+// The keyboard route: the terminal of standard input in raw mode, its bytes decoded into the
 // platform's keys. A key test reads nothing while no input has arrived: SIGIO tells when it
-// does.
+// does. Keys are read through a descriptor of the program's own, the terminal opened again
+// without blocking, so that nothing another process sharing the terminal does (a pager that
+// sets VMIN 1 and takes the keys) makes a key test wait.
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +15,14 @@ namespace tarvek {
 
 class Keyboard {
  public:
+  // Opens the terminal of standard input again, non-blocking. A terminal that cannot be opened
+  // so (one of another user, reached through the descriptor inherited) is read through standard
+  // input, made non-blocking for each read alone.
+  Keyboard();
+  ~Keyboard();
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
   // Puts the terminal in raw mode (no echo, no line editing, no signal keys, no flow control,
   // reads that never block) and asks for SIGIO on input. The settings to restore were saved
   // by SaveTerminalSettings. Again after a stop, too. Returns false when a signal interrupted
@@ -34,7 +44,12 @@ class Keyboard {
 
  private:
   void ReadArrivedInput();
+  void ReadChunks();
 
+  // The descriptor keys are read from: the program's own, or standard input, whose file status
+  // flags are shared with the shell.
+  int fd_;
+  bool ownDescriptor_;
   KeyDecoder decoder_;
   std::deque<std::string> keys_;
   // Set by a Start that put the terminal in raw mode, cleared by one that a signal

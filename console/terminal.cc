@@ -87,6 +87,9 @@ std::vector<std::string> NoticeLines(int rows, int columns) {
 void SaveTerminalSettings() {
   saved.inputSaved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved.input) == 0;
   saved.outputSaved = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &saved.output) == 0;
+}
+
+void SaveInputFileFlags() {
   saved.inputFlags = fcntl(STDIN_FILENO, F_GETFL);
   saved.flagsSaved = saved.inputFlags != -1;
 }

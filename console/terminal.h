@@ -12,10 +12,12 @@
 
 namespace tarvek {
 
-// Saves the settings of standard input and standard output where they are terminals, and the
-// file status flags of standard input (they are shared with the shell).
+// Saves the settings of standard input and standard output where they are terminals.
 void SaveTerminalSettings();
-// Restores what SaveTerminalSettings saved and shows the cursor when it is hidden. Needs no
+// Saves the file status flags of standard input, shared with the shell, before the keyboard
+// changes them (only when it cannot read the terminal through a descriptor of its own).
+void SaveInputFileFlags();
+// Restores what the two calls above saved and shows the cursor when it is hidden. Needs no
 // object and is async-signal-safe, so the crash handler can call it; calling it again does
 // no harm.
 void RestoreTerminalSettings();

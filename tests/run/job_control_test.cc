@@ -80,8 +80,10 @@ class JobControl : public ::testing::Test {
     EXPECT_EQ(shell_->FileStatusFlags() & O_ASYNC, 0);
   }
 
-  // Brought back with fg, the program takes the terminal again (raw mode, cursor hidden, SIGIO
-  // armed) and draws the whole screen from its model, over what the shell wrote meanwhile.
+  // Brought back with fg, the program takes the terminal again (raw mode, cursor hidden) and
+  // draws the whole screen from its model, over what the shell wrote meanwhile. It reads keys
+  // through a descriptor of its own: the flags of the one it shares with the shell stay as they
+  // were.
   void ExpectTakenAgainAndRedrawn(std::string_view comparing) {
     Type("fg\r");
     ASSERT_TRUE(shell_->WaitUntil([&] {
@@ -91,7 +93,7 @@ class JobControl : public ::testing::Test {
     EXPECT_EQ(RowOf(*shell_, ScreenStream::kTitleLine), 1);
     EXPECT_NE(shell_->RowText(9).find(comparing), std::string::npos) << shell_->ScreenText();
     EXPECT_NE(RowOf(*shell_, kWaitText), 0);
-    EXPECT_NE(shell_->FileStatusFlags() & O_ASYNC, 0);
+    EXPECT_EQ(shell_->FileStatusFlags() & O_ASYNC, 0);
     EXPECT_NE(ProcessState(program_), 'T');
   }
 
