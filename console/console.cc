@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +100,16 @@ class RoutedScreenTarget final : public PrintTarget {
 };
 
 constinit RoutedScreenTarget routedScreenTarget;
+
+constexpr std::string_view kProgramName = "tarvek";
+
+// Whether two descriptors lead to one file (one pipe, one file, /dev/null), as 2>&1 makes them.
+bool SameFile(int fd, int otherFd) {
+  struct stat info {};
+  struct stat otherInfo {};
+  return fstat(fd, &info) == 0 && fstat(otherFd, &otherInfo) == 0 &&
+         info.st_dev == otherInfo.st_dev && info.st_ino == otherInfo.st_ino;
+}
 
 // Takes the terminal again after a stop: raw mode, SIGIO armed again, the cursor hidden and
 // the whole screen drawn from the model. The terminal's settings may have been changed by the
@@ -336,6 +347,15 @@ void WriteDirect(std::string_view bytes) {
   OutputStream& stream = StandardOutputStream();
   stream.WriteRaw(bytes);
   stream.Flush();
+}
+
+void ReportOnStandardError(std::string_view text) {
+  if (isatty(STDOUT_FILENO) || SameFile(STDOUT_FILENO, STDERR_FILENO)) return;
+  std::string line(kProgramName);
+  line += ": ";
+  line += text;
+  line += '\n';
+  WriteFully(STDERR_FILENO, line);
 }
 
 bool AtConsole() {

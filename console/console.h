@@ -59,6 +59,11 @@ void SoundBell();
 // on the display, into standard output on the stream route.
 void WriteDirect(std::string_view bytes);
 
+// A report for a reader of standard error when standard output is not a terminal (a pipe, a
+// file): "tarvek: ", the text and a line feed, written there at once, unless standard error is
+// the same file as standard output, which already holds the report.
+void ReportOnStandardError(std::string_view text);
+
 // Whether both standard input and standard output are the console (display and keyboard routes).
 bool AtConsole();
 

@@ -71,6 +71,14 @@ void AppendHex4(std::string& text, uint16_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
 }
 
+// The report line through direct console output, so that it stands where the screen's text
+// ends; off a terminal a copy for standard error, whose reader may never see the stream. The
+// texts are ASCII, so the copy is UTF-8 as it is.
+void Report(int number, ErrorPlace place) {
+  WriteDirect(ReportLine(number, place));
+  ReportOnStandardError(ReportText(number, place));
+}
+
 void ExitPrompt() {
   WriteDirect(std::string(kLineEnd) + std::string(kExitPrompt));
   std::this_thread::sleep_for(kPromptPause);
@@ -100,18 +108,20 @@ ErrorPlace PlaceOf(const std::source_location& where) {
                     static_cast<uint16_t>(where.line())};
 }
 
+std::string ReportText(int number, ErrorPlace place) {
+  std::string text(ErrorText(number));
+  text += " in ";
+  text += "module ";
+  text += kModuleName;
+  text += " at address ";
+  AppendHex4(text, place.block);
+  text += ':';
+  AppendHex4(text, place.offset);
+  return text;
+}
+
 std::string ReportLine(int number, ErrorPlace place) {
-  std::string line(kLineEnd);
-  line += ErrorText(number);
-  line += " in ";
-  line += "module ";
-  line += kModuleName;
-  line += " at address ";
-  AppendHex4(line, place.block);
-  line += ':';
-  AppendHex4(line, place.offset);
-  line += kLineEnd;
-  return line;
+  return std::string(kLineEnd) + ReportText(number, place) + std::string(kLineEnd);
 }
 
 void ReportFatalError(int number, std::source_location where) {
@@ -119,7 +129,7 @@ void ReportFatalError(int number, std::source_location where) {
     // A file that could not be closed: its failure is reported at the place of the first
     // report, and nothing is closed any more but the layer's own handles.
     stage = FatalStage::Ending;
-    WriteDirect(ReportLine(number, reportPlace));
+    Report(number, reportPlace);
     dos::CloseAll();
     LeaveProgram(kFatalExitCode);
   }
@@ -128,7 +138,7 @@ void ReportFatalError(int number, std::source_location where) {
 
   stage = FatalStage::Reporting;
   reportPlace = PlaceOf(where);
-  WriteDirect(ReportLine(number, reportPlace));
+  Report(number, reportPlace);
   stage = FatalStage::Closing;
   CloseEveryFile();
   stage = FatalStage::Ending;

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "tests/run/run_fixture.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tree_state.h"
 
 namespace tarvek::test {
 namespace {
@@ -85,6 +87,56 @@ TEST(FatalEnd, ALogNamedAnotherWayIsStillTheListedFile) {
     EXPECT_EQ(run.exitCode, kFatalExitCode) << c.spec << " " << c.log;
     EXPECT_TRUE(EndsWithReport(run.output, "File already open")) << run.output;
     EXPECT_TRUE(IsLogHeading(dir.ReadFileText("Modules-Old/DUPS.LOG")));
+  }
+}
+
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Off a terminal the report is also one line on standard error, with the program's name, while
+// the stream keeps it byte for byte; where both go to one file (2>&1) it stands there once, and
+// so it does on a terminal. The run listed its own log, which it made and nothing else.
+TEST(FatalEnd, OffATerminalTheReportIsAlsoOnStandardError) {
+  constexpr std::string_view kText = "File already open";
+  {
+    TempDir dir;
+    dir.WriteFile("a.mod", Module("a", 1));
+    const TreeState before = TreeStateOf(dir.path());
+    const ProgramResult run = RunProgram({"*.*", "*.*", "dups.log"}, dir.path());
+    EXPECT_EQ(run.exitCode, kFatalExitCode);
+    ASSERT_TRUE(EndsWithReport(run.output, kText)) << run.output;
+    const std::string report = run.output.substr(run.output.rfind(kText));
+    EXPECT_EQ(run.errors, "tarvek: " + report.substr(0, report.size() - 2) + "\n");
+    EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "made DUPS.LOG\n");
+  }
+  {
+    TempDir dir;
+    dir.WriteFile("a.mod", Module("a", 1));
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "exec \"$0\" '*.*' '*.*' dups.log 2>&1", TARVEK_BINARY};
+    options.workingDirectory = dir.path();
+    const ProgramResult joined = RunProgram(options);
+    EXPECT_EQ(joined.exitCode, kFatalExitCode);
+    EXPECT_TRUE(EndsWithReport(joined.output, kText)) << joined.output;
+    EXPECT_EQ(Occurrences(joined.output, kText), 1u) << joined.output;
+  }
+  {
+    TempDir dir;
+    dir.WriteFile("a.mod", Module("a", 1));
+    PtySession session(
+        {.argv = {TARVEK_BINARY, "*.*", "*.*", "dups.log"}, .workingDirectory = dir.path()});
+    ASSERT_TRUE(session.WaitForText("Press any key to return to system")) << session.ScreenText();
+    session.Settle(Timeout{800});  // the prompt empties the keyboard after its pause
+    session.SendKeys("q");
+    EXPECT_EQ(session.WaitForExit(), kFatalExitCode);
+    EXPECT_EQ(Occurrences(session.ScreenText(), kText), 1u) << session.ScreenText();
   }
 }
 
