@@ -249,6 +249,10 @@ void StartConsole() {
     state.screen.Start(kScreenRows, 1);
     state.terminal = std::make_unique<Terminal>(state.screen);
     state.display = std::make_unique<DisplayPrintTarget>(state.screen, *state.terminal);
+  } else if (isatty(STDOUT_FILENO)) {
+    // The stream route to a terminal (TERM=dumb): a byte of a name or a title must not act on
+    // it (set its title, clear it, ask it questions whose answers come back as keys).
+    StandardOutputStream().WriteGlyphs();
   }
   if (keyboardRoute) {
     state.keyboard = std::make_unique<Keyboard>();

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/signals.h"
+#include "console/utf8_glyphs.h"
 
 namespace tarvek {
 namespace {
@@ -27,6 +28,8 @@ constexpr std::array<bool, 256> kColumnBytes = [] {
   for (unsigned char byte = kLineFeed; byte <= kCarriageReturn; ++byte) column[byte] = true;
   return column;
 }();
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kLastPrintable = 0x7E;
 // How long a full output may keep the program waiting before its bytes are dropped.
 constexpr int kFullWaitMilliseconds = 5000;
 // The same at an end by signal.
@@ -69,6 +72,16 @@ std::size_t FirstColumnByte(std::string_view bytes) {
   return i;
 }
 
+// The position of the first byte outside printable ASCII, or the size when there is none.
+std::size_t FirstUnprintable(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= kFirstPrintable &&
+         static_cast<unsigned char>(bytes[i]) <= kLastPrintable) {
+    ++i;
+  }
+  return i;
+}
+
 // The program's standard output stream: filled by the screen's text on the stream route and by
 // direct output, emptied by every Flush. Constant-initialised, so that the console's state
 // (initialised in another file) can hold it from the start.
@@ -104,6 +117,10 @@ void OutputStream::Append(std::string_view bytes) {
 // Runs of bytes that move the column by one each are appended whole, and only the column bytes
 // are taken one by one.
 void OutputStream::Write(std::string_view bytes) {
+  if (glyphs_) {
+    WriteAsGlyphs(bytes);
+    return;
+  }
   while (!bytes.empty()) {
     const std::size_t run = FirstColumnByte(bytes);
     Append(bytes.substr(0, run));
@@ -113,6 +130,25 @@ void OutputStream::Write(std::string_view bytes) {
     Append(byte == kCarriageReturn || byte == kLineFeed ? std::string_view("\r\n")
                                                         : bytes.substr(run, 1));
     Advance(byte);
+    bytes.remove_prefix(run + 1);
+  }
+}
+
+// Runs of printable ASCII are appended whole; CR and LF end the line as CR LF, and every other
+// byte is its glyph, one column wide.
+void OutputStream::WriteAsGlyphs(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t run = FirstUnprintable(bytes);
+    Append(bytes.substr(0, run));
+    column_ = static_cast<uint8_t>(column_ - 1 + run) + 1;
+    if (run == bytes.size()) break;
+    const auto byte = static_cast<unsigned char>(bytes[run]);
+    if (byte == kCarriageReturn || byte == kLineFeed) {
+      EndLine();
+    } else {
+      Append(Utf8Glyph(byte));
+      column_ = static_cast<uint8_t>(column_) + 1;
+    }
     bytes.remove_prefix(run + 1);
   }
 }

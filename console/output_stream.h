@@ -20,6 +20,10 @@ class OutputStream {
  public:
   // Screen text: CR and LF each become the pair CR LF; the stream column follows every byte.
   void Write(std::string_view bytes);
+  // From now on every byte of screen text outside printable ASCII, but CR and LF, is written as
+  // its glyph in UTF-8 and moves the column by one, as the terminal shows it: for a stream that
+  // goes to a terminal, on which no byte of a name or title may act.
+  void WriteGlyphs() { glyphs_ = true; }
   // The end of a screen line: CR LF, and the column back at 1.
   void EndLine();
   // Bytes as given (direct console output, the bell); the column still follows them.
@@ -36,11 +40,13 @@ class OutputStream {
   // the buffer's size.
   void Append(std::string_view bytes);
   void Advance(unsigned char byte);
+  void WriteAsGlyphs(std::string_view bytes);
 
   static constexpr std::size_t kBufferSize = 16384;
   std::array<char, kBufferSize> buffer_{};
   std::size_t size_ = 0;
   int column_ = 1;
+  bool glyphs_ = false;
 };
 
 // The one output stream of the program.

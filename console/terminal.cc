@@ -11,7 +11,7 @@
 
 #include "console/coarse_clock.h"
 #include "console/output_stream.h"
-#include "files/code_page.h"
+#include "console/utf8_glyphs.h"
 
 namespace tarvek {
 namespace {
@@ -39,19 +39,6 @@ struct SavedSettings {
 };
 SavedSettings saved;
 volatile sig_atomic_t cursorHidden = 0;
-
-// The UTF-8 form of every byte's glyph, made once.
-struct GlyphTable {
-  std::array<std::string, 256> utf8;
-  GlyphTable() {
-    for (int byte = 0; byte < 256; ++byte)
-      AppendUtf8(utf8[byte], GlyphOf(static_cast<uint8_t>(byte)));
-  }
-};
-const std::string& Utf8Glyph(uint8_t byte) {
-  static const GlyphTable table;
-  return table.utf8[byte];
-}
 
 // The notice that stands in place of the screen on a terminal too small for it: the size needed
 // and the size it has, wrapped at blanks to the terminal's width (a word longer than that is

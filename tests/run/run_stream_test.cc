@@ -6,8 +6,10 @@
 #include <string>
 
 #include "tests/run/run_fixture.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tree_state.h"
 
 namespace tarvek::test {
 namespace {
@@ -264,6 +266,51 @@ TEST_F(RedirectedKeys, AnInputAtItsEndHoldsNoKeyAndTheRunComparesEverything) {
       }
     }
   }
+}
+
+// A song title that would act on a terminal: it sets the window's title (OSC 0, ended by a
+// bell), asks where the cursor stands (DSR, whose answer comes back as keys) and clears the
+// screen (a form feed).
+const std::string kActingTitle = "\x1b]0;owned\x07\x1b[6n\x0c!";
+
+// To a pipe the stream carries the title's bytes as they are. To a dumb terminal every byte of
+// it outside printable ASCII is its glyph: the terminal is asked nothing, so no answer ends the
+// wait or the run, and one key ends the wait.
+TEST(DumbTerminal, GetsTheGlyphsOfATitleThatAPipeGetsAsItIs) {
+  TempDir dir;
+  dir.WriteFile("A.MOD", Module(kActingTitle, 1));
+  dir.WriteFile("B.MOD", Module(kActingTitle, 1));
+  const TreeState before = TreeStateOf(dir.path());
+  const std::string path = ProgramDirectory(dir.path());
+  const std::string a = path + "A.MOD";
+  const std::string b = path + "B.MOD";
+
+  const ProgramResult piped = RunProgram({"*.MOD"}, dir.path());
+  EXPECT_EQ(piped.output, ScreenStream()
+                              .TitleLine()
+                              .Source(1, 2, a, kActingTitle)
+                              .Comparing(b)
+                              .Header(true)
+                              .Pair(a, b)
+                              .Wait()
+                              .Source(2, 2, b, kActingTitle)
+                              .bytes());
+
+  PtySession session({.argv = {TARVEK_BINARY, "*.MOD"},
+                      .workingDirectory = dir.path(),
+                      .environment = {"TERM=dumb"}});
+  ASSERT_TRUE(session.WaitForText("Press any key . . .")) << session.ScreenText();
+  // ESC as an arrow, the bell as a bullet, the form feed as the female sign, 00h as blanks.
+  const std::string shown =
+      "Track Title:  \u2190]0;owned\u2022\u2190[6n\u2640!" + std::string(16, ' ');
+  EXPECT_NE(session.Output().find(shown), std::string::npos) << session.ScreenText();
+  session.SendKeys("x");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(session.Output().find('\x1b'), std::string::npos);
+  EXPECT_EQ(session.ScreenText().find("Key Press Detected"), std::string::npos)
+      << session.ScreenText();
+  EXPECT_EQ(session.Bells(), 0);
+  EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "");
 }
 
 }  // namespace
