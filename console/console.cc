@@ -15,6 +15,7 @@
 #include "console/fatal_error.h"
 #include "console/file_channels.h"
 #include "console/keyboard.h"
+#include "console/log_file.h"
 #include "console/output_stream.h"
 #include "console/print_rules.h"
 #include "console/program_end.h"
@@ -170,9 +171,11 @@ void EndOnSignal() {
   EndProgram(kSignalExitBase + signal);
 }
 
-// Everything printed so far reaches standard output: before a wait or a read of standard
-// input, before direct output.
+// Everything printed so far reaches standard output, and everything logged the disk: before a
+// wait for a key or a read of standard input, where the program may be killed while it waits.
 void WriteOut() {
+  // The log first: once the screen shows the wait, the log holds what the screen shows.
+  WriteOutLog();
   ConsoleState& state = State();
   if (state.terminal) {
     state.terminal->Render();

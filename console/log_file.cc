@@ -101,6 +101,15 @@ class LogWriter final : public ByteSink {
     count_ = 0;
   }
 
+  // Writes out what the buffer holds and commits it to the disk: the file then holds every line
+  // logged so far, whatever ends the program next.
+  void WriteOutAndCommit() {
+    WriteOut();
+    if (device_) return;
+    const Error error = dos::Commit(handle_);
+    if (error != Error::None) Fail(TransferFailureNumber(error));
+  }
+
   // Writes out the rest and closes the file.
   void Finish() {
     WriteOut();
@@ -232,23 +241,39 @@ void RefuseUnlessReplaceable(dos::Handle handle, const std::source_location& whe
   FatalError(number, where);
 }
 
-// Opens the log for writing, its contents left until the first write. An existing file is opened
-// for reading as well, so that the file whose front is checked is the file then written; one that
-// cannot be opened so is refused with the error of that refusal, and is never replaced unchecked.
-// A missing file is created with plain attributes, closed and opened again for writing.
+// Holds the file open on handle under the layer's lock for the whole run, so that no other run
+// writes it meanwhile; a file another run holds so ends this one before anything is read or
+// written (70, a lock violation).
+void LockOrRefuse(dos::Handle handle, const std::source_location& where) {
+  const Error error = dos::Lock(handle);
+  if (error == Error::None) return;
+  dos::Close(handle);
+  FatalError(TransferFailureNumber(error), where);
+}
+
+// Opens the log for writing, locked, its contents left until the first write. An existing file is
+// opened for reading as well, so that the file whose front is checked is the file then written;
+// one that cannot be opened so is refused with the error of that refusal, and is never replaced
+// unchecked. A missing file is created with plain attributes and kept open, so that it is locked
+// from its creation on; one that another run made since the open found none is opened as the
+// existing file it now is.
 dos::Handle OpenForWriting(const std::string& path, const std::source_location& where) {
   dos::Handle handle = 0;
   Error error = dos::Open(path, dos::Access::ReadWrite, handle);
-  if (error == Error::None) {
-    RefuseUnlessReplaceable(handle, where);
-    return handle;
-  }
   if (error == Error::FileNotFound) {
     error = dos::Create(path, handle);
-    if (error == Error::None) error = dos::Close(handle);
-    if (error == Error::None) error = dos::Open(path, dos::Access::Write, handle);
+    if (error == Error::None) {
+      LockOrRefuse(handle, where);
+      return handle;
+    }
+    if (error == Error::AccessDenied &&
+        dos::Open(path, dos::Access::ReadWrite, handle) == Error::None) {
+      error = Error::None;
+    }
   }
   if (error != Error::None) FatalError(OpenFailureNumber(error), where);
+  LockOrRefuse(handle, where);
+  RefuseUnlessReplaceable(handle, where);
   return handle;
 }
 
@@ -290,6 +315,11 @@ void LogFinding(FindingKind kind, std::string_view sourcePath, std::string_view 
   PrintItem(kLogChannel, sourcePath, Separator::NextZone, where);
   PrintItem(kLogChannel, comparePath, Separator::EndLine, where);
   EndStatement();
+}
+
+void WriteOutLog() {
+  if (!logState.open || logState.screen) return;
+  logState.writer.WriteOutAndCommit();
 }
 
 void CloseLog(std::source_location where) {

@@ -10,10 +10,11 @@ namespace tarvek {
 enum class FindingKind { Duplicate, PossibleDuplicate };
 
 // Creates or replaces the log (or opens the device it names) and writes its header line and an
-// empty line. An existing file is replaced only when it is empty or begins with the heading of a
-// log; any other ends the run with error 58 before anything is written, and one that cannot be
-// read to be checked with the error of that refusal. Every failure ends the run through the
-// fatal error report.
+// empty line. The file is locked for the run: one that another run holds ends this run with
+// error 70 before anything is read or written. An existing file is replaced only when it is
+// empty or begins with the heading of a log; any other ends the run with error 58 before
+// anything is written, and one that cannot be read to be checked with the error of that
+// refusal. Every failure ends the run through the fatal error report.
 void OpenLog(std::string_view logName,
              std::source_location where = std::source_location::current());
 
@@ -21,6 +22,12 @@ void OpenLog(std::string_view logName,
 // that cannot be written out is a fatal error, reported at `where`.
 void LogFinding(FindingKind kind, std::string_view sourcePath, std::string_view comparePath,
                 std::source_location where = std::source_location::current());
+
+// Writes out what the buffer holds (cutting the old contents first when still pending) and
+// commits it to the disk, so that the file holds every line logged so far: before every wait
+// for a key, where the program may be killed. Nothing when no log is open or it goes to the
+// screen. A failure is a fatal error, reported at the place of the last log operation.
+void WriteOutLog();
 
 // Writes out what the buffer holds (cutting the old contents first when still pending) and
 // releases the file; nothing when no log is open. Failures are fatal errors, and the log is

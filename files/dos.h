@@ -175,6 +175,26 @@ Error Write(Handle handle, std::span<const uint8_t> bytes, std::size_t& bytesWri
 
 Error Close(Handle handle);
 
+// Locks the file of a handle, as the old system's lock call did: an advisory lock of the whole
+// file, held by this handle alone until it is closed, and kept when another handle or
+// descriptor of the file is closed. LockViolation when another open of the file holds it. A
+// device has nothing to lock, and neither has a file system that keeps no locks: both succeed.
+Error Lock(Handle handle);
+
+// Commits what was written through a handle to its disk, as the old system's commit call did,
+// so that a crash of the host keeps it. A device, and a file system that cannot be made to,
+// have nothing to commit.
+Error Commit(Handle handle);
+
+// The old system's device information of a handle: kDeviceInformationDevice for a character
+// device, with kConsoleInput and kConsoleOutput for the console and kNulDevice for NUL; for a
+// file the number of its drive (2 for C:).
+inline constexpr uint16_t kConsoleInput = 0x01;
+inline constexpr uint16_t kConsoleOutput = 0x02;
+inline constexpr uint16_t kNulDevice = 0x04;
+inline constexpr uint16_t kDeviceInformationDevice = 0x80;
+Error GetDeviceInformation(Handle handle, uint16_t& information);
+
 // Whether a handle with write access is open on the file this normalised path reaches, however
 // the path is written: either separator, a long directory name or its short name. A device of
 // the layer (NUL, CON) is the same device in every directory. Answered from memory, at once

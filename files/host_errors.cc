@@ -43,7 +43,7 @@ ExtendedError FromErrno(int error, HostCall call) {
       return PlainError(Error::AccessDenied);
     case EBUSY:
     case EAGAIN:
-      return PlainError(call == HostCall::Read || call == HostCall::Write
+      return PlainError(call == HostCall::Read || call == HostCall::Write || call == HostCall::Lock
                             ? Error::LockViolation
                             : Error::SharingViolation);
     case ENOSPC:

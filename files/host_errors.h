@@ -7,7 +7,16 @@
 namespace tarvek::dos {
 
 // The kind of call that met the errno; some errors mean different things for different calls.
-enum class HostCall : uint8_t { ReadDirectory, Open, Create, Read, Write, Cut, CharacterDevice };
+enum class HostCall : uint8_t {
+  ReadDirectory,
+  Open,
+  Create,
+  Read,
+  Write,
+  Cut,
+  Lock,
+  CharacterDevice
+};
 
 // The answer to a host failure. Never None: an errno the table does not name is AccessDenied.
 ExtendedError FromErrno(int error, HostCall call);

@@ -461,6 +461,55 @@ TEST_F(DosLayer, DeviceNamesInTheLastComponent) {
   EXPECT_EQ(::access(dir_.Join("NUL").c_str(), F_OK), -1);  // nothing made on the host
 }
 
+// The lock of a file belongs to the handle that took it: another open of the file, in this
+// process or another, is refused until that handle is closed, also after another handle or a
+// host descriptor of the file was closed meanwhile. Devices have nothing to lock.
+TEST_F(DosLayer, ALockIsHeldByItsHandleUntilItIsClosed) {
+  dir_.WriteFile("RUN.LOG", "");
+  Handle holder = 0;
+  Handle other = 0;
+  ASSERT_EQ(Open(Path("RUN.LOG"), Access::ReadWrite, holder), Error::None);
+  ASSERT_EQ(Lock(holder), Error::None);
+  ASSERT_EQ(Open(Path("run.log"), Access::Write, other), Error::None);
+  EXPECT_EQ(Lock(other), Error::LockViolation);
+  EXPECT_EQ(GetExtendedError().code, Error::LockViolation);
+  EXPECT_EQ(Close(other), Error::None);
+  ::close(::open(dir_.Join("RUN.LOG").c_str(), O_RDONLY));
+  EXPECT_EQ(InChild([&] {
+              Handle handle = 0;
+              if (Open(Path("RUN.LOG"), Access::ReadWrite, handle) != Error::None) return 1;
+              return Lock(handle) == Error::LockViolation ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(Close(holder), Error::None);
+  ASSERT_EQ(Open(Path("RUN.LOG"), Access::ReadWrite, other), Error::None);
+  EXPECT_EQ(Lock(other), Error::None);
+  for (const char* device : {"NUL", "CON.LOG"}) {
+    Handle handle = 0;
+    ASSERT_EQ(Open(Path(device), Access::Write, handle), Error::None) << device;
+    EXPECT_EQ(Lock(handle), Error::None) << device;
+    EXPECT_EQ(Commit(handle), Error::None) << device;
+  }
+  EXPECT_EQ(Lock(999), Error::InvalidHandle);
+}
+
+TEST_F(DosLayer, DeviceInformationTellsTheConsoleFromFilesAndNul) {
+  dir_.WriteFile("A.DAT", "");
+  const std::pair<const char*, uint16_t> cases[] = {
+      {"A.DAT", 2},
+      {"NUL.TXT", kDeviceInformationDevice | kNulDevice},
+      {"CON", kDeviceInformationDevice | kConsoleInput | kConsoleOutput},
+      {"con.log", kDeviceInformationDevice | kConsoleInput | kConsoleOutput},
+  };
+  for (const auto& [name, expected] : cases) {
+    Handle handle = 0;
+    ASSERT_EQ(Open(Path(name), Access::Read, handle), Error::None) << name;
+    uint16_t information = 0xFFFF;
+    EXPECT_EQ(GetDeviceInformation(handle, information), Error::None) << name;
+    EXPECT_EQ(information, expected) << name;
+  }
+}
+
 TEST_F(DosLayer, ConsoleWritesGoToStandardOutput) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);

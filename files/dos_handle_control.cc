@@ -1,0 +1,84 @@
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/dos.h"
+#include "files/handles.h"
+#include "files/host_errors.h"
+#include "files/layer_state.h"
+
+// The layer's calls on an open handle besides its transfers: the lock of its file, the commit of
+// its data, its device information.
+
+namespace tarvek::dos {
+namespace {
+
+constexpr uint16_t kDriveC = 2;  // drive numbers count from A: as 0
+
+Error Fail(int hostError, HostCall call) {
+  Layer().lastError = FromErrno(hostError, call);
+  return Layer().lastError.code;
+}
+
+Error FailInvalidHandle() {
+  Layer().lastError = PlainError(Error::InvalidHandle);
+  return Error::InvalidHandle;
+}
+
+// Whether the host refused a lock or a commit because the file system has none to give.
+bool NotKeptThere(int hostError) {
+  return hostError == ENOLCK || hostError == EOPNOTSUPP || hostError == EINVAL ||
+         hostError == EROFS;
+}
+
+}  // namespace
+
+Error Lock(Handle handle) {
+  const OpenFile* file = Layer().handles.Find(handle);
+  if (file == nullptr) return FailInvalidHandle();
+  if (file->target != Target::File) return Error::None;
+  // flock belongs to the open file description: unlike a POSIX record lock, it is not dropped
+  // when the process closes another descriptor of the same file.
+  int result = 0;
+  do {
+    result = ::flock(file->fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || NotKeptThere(errno)) return Error::None;
+  return Fail(errno, HostCall::Lock);
+}
+
+Error Commit(Handle handle) {
+  const OpenFile* file = Layer().handles.Find(handle);
+  if (file == nullptr) return FailInvalidHandle();
+  if (file->target != Target::File) return Error::None;
+  int result = 0;
+  do {
+    result = ::fdatasync(file->fd);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || NotKeptThere(errno)) return Error::None;
+  return Fail(errno, HostCall::Write);
+}
+
+Error GetDeviceInformation(Handle handle, uint16_t& information) {
+  information = 0;
+  const OpenFile* file = Layer().handles.Find(handle);
+  if (file == nullptr) return FailInvalidHandle();
+  switch (file->target) {
+    case Target::File:
+      information = kDriveC;
+      break;
+    case Target::Nul:
+      information = kDeviceInformationDevice | kNulDevice;
+      break;
+    case Target::Console:
+      information = kDeviceInformationDevice | kConsoleInput | kConsoleOutput;
+      break;
+    case Target::CharacterDevice:
+      information = kDeviceInformationDevice;
+      break;
+  }
+  return Error::None;
+}
+
+}  // namespace tarvek::dos
