@@ -157,6 +157,9 @@ class LogWriter final : public ByteSink {
 struct LogState {
   bool open = false;
   bool screen = false;
+  // A log named CON prints through the screen as the screen devices do, and holds the handle of
+  // the console that its name opened until it is closed; 0 for the screen devices.
+  dos::Handle consoleHandle = 0;
   LogWriter writer;
   std::optional<FilePrintTarget> target;
   // The place that a failure while writing out is reported at: the caller of the log operation
@@ -169,6 +172,8 @@ LogState logState;
 void ReleaseLog() {
   UnregisterFileChannel(kLogChannel);
   logState.target.reset();
+  if (logState.consoleHandle != 0) dos::Close(logState.consoleHandle);
+  logState.consoleHandle = 0;
   logState.open = false;
 }
 
@@ -191,10 +196,20 @@ void StartLog(dos::Handle handle, bool device) {
   logState.open = true;
 }
 
-void StartScreenLog() {
+void StartScreenLog(dos::Handle consoleHandle = 0) {
   RegisterFileChannel(kLogChannel, FileMode::Output, &ScreenTarget());
   logState.screen = true;
+  logState.consoleHandle = consoleHandle;
   logState.open = true;
+}
+
+// Whether a handle is the console: CON, in any directory and with any extension.
+bool IsConsole(dos::Handle handle) {
+  uint16_t information = 0;
+  // For a file the low bits are its drive, not device bits.
+  constexpr uint16_t kConsole = dos::kDeviceInformationDevice | dos::kConsoleOutput;
+  return dos::GetDeviceInformation(handle, information) == Error::None &&
+         (information & kConsole) == kConsole;
 }
 
 // Opens a printer or serial port; a host without it ends the run with the failure's number.
@@ -281,7 +296,14 @@ void OpenFile(std::string_view logName, const std::source_location& where) {
   const NormalizedPath normalized = NormalizePath(logName, where);
   if (normalized.wildcard) FatalError(kBadFileName, where);
   if (dos::IsOpenForWriting(normalized.path)) FatalError(kFileAlreadyOpen, where);
-  StartLog(OpenForWriting(normalized.path, where), false);
+  const dos::Handle handle = OpenForWriting(normalized.path, where);
+  // The console's lines go where the screen's go, each statement as it ends: in order in the
+  // stream, at the print position on the display, never in blocks ahead of the screen.
+  if (IsConsole(handle)) {
+    StartScreenLog(handle);
+  } else {
+    StartLog(handle, false);
+  }
 }
 
 void WriteHeader(const std::source_location& where) {

@@ -313,5 +313,46 @@ TEST(DumbTerminal, GetsTheGlyphsOfATitleThatAPipeGetsAsItIs) {
   EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "");
 }
 
+// A log named CON is the console: its lines go where the screen's go, each as it is printed, in
+// order with the screen's lines in the stream and at the print position on the display, and no
+// file is made.
+TEST(LogOnTheConsole, KeepsItsPlaceAmongTheScreensLines) {
+  TempDir dir;
+  dir.WriteFile("A.MOD", Module("song", 1));
+  dir.WriteFile("B.MOD", Module("song", 1));
+  const TreeState before = TreeStateOf(dir.path());
+  const std::string path = ProgramDirectory(dir.path());
+  const std::string a = path + "A.MOD";
+  const std::string b = path + "B.MOD";
+  const std::string line = FindingLine(true, a, b);
+
+  const ProgramResult piped = RunProgram({"*.MOD", "*.MOD", "CON"}, dir.path());
+  EXPECT_EQ(piped.exitCode, 0);
+  ASSERT_GE(piped.output.size(), kLogHeading.size());
+  EXPECT_TRUE(IsLogHeading(piped.output.substr(0, kLogHeading.size()))) << piped.output;
+  EXPECT_EQ(piped.output.substr(kLogHeading.size()),
+            ScreenStream()
+                    .TitleLine()
+                    .Source(1, 2, a, "song")
+                    .Comparing(b)
+                    .Header(true)
+                    .Pair(a, b)
+                    .bytes() +
+                line + ScreenStream().Source(2, 2, b, "song").bytes());
+
+  // In another directory, with an extension: the same device.
+  PtySession session(
+      {.argv = {TARVEK_BINARY, "*.MOD", "*.MOD", "..\\CON.LOG"}, .workingDirectory = dir.path()});
+  EXPECT_EQ(session.WaitForExit(), 0);
+  // The pair on row 14, the log's line at the print position after it; the heading stood
+  // before the screen was cleared.
+  EXPECT_EQ(session.TextAt(14, 5, static_cast<int>(a.size())), a);
+  EXPECT_EQ(session.TextAt(15, 1, static_cast<int>(line.size()) - 2),
+            line.substr(0, line.size() - 2));
+  EXPECT_EQ(session.ScreenText().find("TARVEK Log File"), std::string::npos)
+      << session.ScreenText();
+  EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "");
+}
+
 }  // namespace
 }  // namespace tarvek::test
