@@ -105,7 +105,7 @@ constinit RoutedScreenTarget routedScreenTarget;
 constexpr std::string_view kProgramName = "tarvek";
 
 // Whether two descriptors lead to one file (one pipe, one file, /dev/null), as 2>&1 makes them.
-bool SameFile(int fd, int otherFd) {
+bool LeadToOneFile(int fd, int otherFd) {
   struct stat info {};
   struct stat otherInfo {};
   return fstat(fd, &info) == 0 && fstat(otherFd, &otherInfo) == 0 &&
@@ -357,7 +357,7 @@ void WriteDirect(std::string_view bytes) {
 }
 
 void ReportOnStandardError(std::string_view text) {
-  if (isatty(STDOUT_FILENO) || SameFile(STDOUT_FILENO, STDERR_FILENO)) return;
+  if (isatty(STDOUT_FILENO) || LeadToOneFile(STDOUT_FILENO, STDERR_FILENO)) return;
   std::string line(kProgramName);
   line += ": ";
   line += text;

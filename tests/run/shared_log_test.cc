@@ -98,8 +98,8 @@ TEST(OneRunPerLog, ALogThatAnotherRunWritesIsRefused) {
 }
 
 // Any holder of the file's lock counts, not only another run: an empty file or an old log that
-// is locked is neither read nor replaced.
-TEST(OneRunPerLog, ALockedFileIsNeitherReadNorReplaced) {
+// is locked is left as it was: no byte of it changed, no new time.
+TEST(OneRunPerLog, ALockedFileIsLeftAsItIs) {
   for (const char* content : {"", "TARVEK Log File ..... 03-07-1994 21:15:42\r\n\r\n"}) {
     TempDir dir;
     dir.WriteFile("RUN.LOG", content);
