@@ -66,8 +66,9 @@ bool Keyboard::Start() {
     }
   }
   holdsTerminal_ = true;
-  // O_ASYNC first: turning it on makes the terminal's foreground process group the owner, and
-  // SIGIO would end a pager of the same pipeline. The owner set after it is this process.
+  // O_ASYNC first: the terminal driver may make its foreground process group the owner when it
+  // is turned on, and a pager of the same pipeline is in that group. The owner set after it is
+  // this process alone.
   const int flags = fcntl(fd_, F_GETFL);
   signalled_ = flags != -1 && fcntl(fd_, F_SETFL, flags | O_ASYNC) == 0 &&
                fcntl(fd_, F_SETOWN, getpid()) == 0;
