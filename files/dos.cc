@@ -339,6 +339,33 @@ Error Open(std::string_view path, Access access, Handle& handle) {
   return OpenLocated(location, access, handle);
 }
 
+Error FindHostEntry(std::string_view path, HostEntry& found) {
+  found = HostEntry{};
+  HostLocation location;
+  if (const ExtendedError answer = Locate(path, Freshness::Cached, location);
+      answer.code != Error::None) {
+    return Fail(answer);
+  }
+  if (location.wildcard) return Fail(Error::FileNotFound);
+  const std::string& directoryPath = location.directory->hostPath;
+  if (location.lastComponent.empty()) {
+    found.path = directoryPath;
+    found.directory = true;
+    return Error::None;
+  }
+  if (location.device != DeviceName::None) return Fail(Error::AccessDenied);
+  const DirectoryEntry* entry = FindLastComponent(location);
+  if (entry == nullptr || entry->kind == EntryKind::Nowhere) return Fail(Error::FileNotFound);
+  if (entry->kind == EntryKind::Other) return Fail(Error::AccessDenied);
+  found.path = JoinHostPath(directoryPath, entry->hostName);
+  found.directory = entry->kind == EntryKind::Directory;
+  if (!found.directory) {
+    found.device = entry->identity.device;
+    found.inode = entry->identity.inode;
+  }
+  return Error::None;
+}
+
 Error Create(std::string_view path, Handle& handle) {
   HostLocation location;
   if (const ExtendedError answer = Locate(path, Freshness::Cached, location);

@@ -155,6 +155,23 @@ enum class Access : uint8_t { Read, Write, ReadWrite };
 // directory, FIFO, socket, device node), SharingViolation or LockViolation, FailedOnCritical.
 Error Open(std::string_view path, Access access, Handle& handle);
 
+// What a normalised path names on the host, found as Open finds a file: its last component looked
+// up in its directory by the same rules, the directory read again before a miss is answered.
+struct HostEntry {
+  std::string path;  // absolute, through the host names of the path's directories
+  bool directory = false;
+  // Which file of the host a regular file is, links followed: two entries with the same pair
+  // name one file. Zero for a directory.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+// The host file or directory of a normalised path: a regular file as Open would open it, or a
+// directory named by the last component, or by an empty one ("C:\MODS\"). FileNotFound for
+// no entry, a link that leads nowhere or a wildcard; PathNotFound as Open; AccessDenied for an
+// entry that is neither a regular file nor a directory, and for a device name. Opens nothing.
+Error FindHostEntry(std::string_view path, HostEntry& entry);
+
 // Creates an empty file with plain attributes and opens it for reading and writing. Never
 // replaces anything: an existing entry is AccessDenied.
 Error Create(std::string_view path, Handle& handle);

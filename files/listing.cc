@@ -55,9 +55,13 @@ void Store(std::vector<std::string>& slots, std::size_t n, std::string name) {
 }  // namespace
 
 std::string FirstMatch(std::string_view spec, std::source_location where) {
+  return FirstEntry(spec, kPlainFilesOnly, where);
+}
+
+std::string FirstEntry(std::string_view spec, uint8_t attributeMask, std::source_location where) {
   std::string pattern = NormalizePath(spec, where).path;
   if (EndsWithSeparator(pattern)) pattern += kEveryFile;
-  return TakeFound(dos::FindFirst(pattern, kPlainFilesOnly, search.record), where);
+  return TakeFound(dos::FindFirst(pattern, attributeMask, search.record), where);
 }
 
 std::string NextMatch(std::source_location where) {

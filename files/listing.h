@@ -25,6 +25,11 @@ struct NameList {
 std::string FirstMatch(std::string_view spec,
                        std::source_location where = std::source_location::current());
 
+// FirstMatch with an attribute mask for the search: kDirectory adds the directories that match
+// (and "." and ".." below the root), as a listing of the directory shows them.
+std::string FirstEntry(std::string_view spec, uint8_t attributeMask,
+                       std::source_location where = std::source_location::current());
+
 // The next name of the current search, or the empty string after the last; error 5 when no
 // search is active.
 std::string NextMatch(std::source_location where = std::source_location::current());

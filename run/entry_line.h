@@ -3,7 +3,6 @@
 // names it, in columns, with nothing in it that a terminal would take as a control.
 
 #include <string>
-#include <string_view>
 
 #include "files/dos.h"
 
@@ -13,16 +12,10 @@ namespace tarvek {
 // unless a size has more than ten digits.
 inline constexpr std::size_t kHostNameColumn = 46;
 
-// Host text (UTF-8 as the host gives it, any byte but NUL) made safe to print: a backslash
-// becomes "\\"; a control byte (01h to 1Fh, 7Fh), a control character U+0080 to U+009F and every
-// byte that is not part of valid UTF-8 become "\xHH" byte by byte (upper-case hexadecimal);
-// everything else is kept. printf '%b' gives the original bytes back.
-std::string EscapedHostText(std::string_view text);
-
 // The line of a found entry, without its line end: the short name (in UTF-8) in 12 columns, two
-// blanks, the size in bytes right-aligned in 10 ("<DEVICE>" for a device name), two blanks,
-// the date as MM-DD-YYYY, two blanks, the time as HH:MM, two blanks and the escaped host name
-// (nothing after the time for a device name).
+// blanks, the size in bytes right-aligned in 10 ("<DIR>" for a directory, "<DEVICE>" for a
+// device name), two blanks, the date as MM-DD-YYYY, two blanks, the time as HH:MM, two blanks
+// and the escaped host name (nothing after the time for a device name).
 std::string EntryLine(const dos::SearchRecord& found);
 
 }  // namespace tarvek

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,6 +20,8 @@
 #include "files/normalize_path.h"
 #include "run/command_tail.h"
 #include "run/entry_line.h"
+#include "run/tool_arguments.h"
+#include "run/tool_messages.h"
 
 namespace tarvek {
 namespace {
@@ -31,13 +32,18 @@ constexpr std::string_view kCurrentDirectory = ".";
 
 constexpr std::string_view kUsage =
     R"(Usage: tarvek-dir [DIRECTORY] [PATTERN]
-List the files of DIRECTORY (the current directory by default) as tarvek sees
-them: every file that tarvek would list, in its order, with its short name, its
-size in bytes, the date and time of its last change and its host name.
+List the files and directories of DIRECTORY (the current directory by default)
+as tarvek sees them: every entry of tarvek's listing there, in its order, with
+its short name, its size in bytes (<DIR> for a directory), the date and time of
+its last change and its host name.
+
+DIRECTORY is a host path, or a tarvek path with short names such as MEINEM~1 or
+'C:\MODS\MEINEM~1', taken as tarvek takes it; a host directory of the name
+comes first.
 
 PATTERN is a tarvek specification, such as '*.MOD' or ACIDJA~1.MOD, taken as
-tarvek takes it: upper-cased and from DIRECTORY. Only the files that it matches
-are listed. Quote it, so that the shell does not expand it.
+tarvek takes it: upper-cased and from DIRECTORY. Only the entries that it
+matches are listed. Quote it, so that the shell does not expand it.
 
 In a host name a backslash is shown as \\, and a control character or a byte
 that is not UTF-8 as \xHH; printf '%b' gives the name's bytes back.
@@ -45,56 +51,22 @@ that is not UTF-8 as \xHH; printf '%b' gives the name's bytes back.
   -h, --help     show this help and exit
       --version  show the version and exit
 
-Exit status: 0 when the files were listed (also when none matches), 1 after an
+Exit status: 0 when the entries were listed (also when none matches), 1 after an
 error.
 )";
 
 constexpr std::string_view kVersion =
     "tarvek-dir " TARVEK_VERSION "\n(c) 1994 by Quillmoor Software\n";
 
-struct Arguments {
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> operands;
-  std::string badOption;  // the first option that is not known
-};
+constexpr std::string_view kProgram = "tarvek-dir";
 
-Arguments ReadArguments(int argc, const char* const* argv) {
-  Arguments arguments;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-      arguments.operands.emplace_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help" || argument == "-h") {
-      arguments.help = true;
-    } else if (argument == "--version") {
-      arguments.version = true;
-    } else if (arguments.badOption.empty()) {
-      arguments.badOption = argument;
-    }
-  }
-  return arguments;
-}
-
-// One line on standard error: "tarvek-dir: SUBJECT: MESSAGE", the subject as host text.
 int Complain(std::string_view subject, std::string_view message) {
-  std::string line = "tarvek-dir: ";
-  if (!subject.empty()) line += EscapedHostText(subject) + ": ";
-  line += message;
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  tarvek::Complain(kProgram, subject, message);
   return kFailure;
 }
 
 int Print(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return Complain("write error", std::strerror(errno));
-  }
-  return kSuccess;
+  return PrintOut(kProgram, text) ? kSuccess : kFailure;
 }
 
 // PATTERN as the command tail gives tarvek a specification: carried into code page 850,
@@ -123,6 +95,9 @@ struct ListingUnderWay {
   std::string directory;  // as given
   std::string pattern;    // as given
   std::string spec;       // as tarvek takes it
+  // While DIRECTORY is read as a program path, the host's refusal of it as a host path: a
+  // program reading that the file services refuse ends with that refusal.
+  int hostRefusal = 0;
   // The refusal being explained: while it is set, the specification is normalised again as if
   // written from the root, and a refusal of that ends the explanation.
   int explaining = 0;
@@ -145,6 +120,9 @@ ListingUnderWay listing;
 // taken, the directory is too deep for tarvek; when that is refused too, the name is bad.
 [[noreturn]] void EndRefusedListing(int number, std::source_location) {
   if (number == kOutOfMemory) EndWithComplaint({}, ErrorText(number));
+  if (listing.hostRefusal != 0) {
+    EndWithComplaint(listing.directory, std::strerror(listing.hostRefusal));
+  }
   if (listing.explaining != 0) EndWithRefusal(listing.explaining);
   if (UsesCurrentDirectory(listing.spec)) {
     std::string current;
@@ -171,10 +149,42 @@ ListingUnderWay listing;
   FatalError(kOutOfMemory);
 }
 
+// The host directory that DIRECTORY names as a program path (short names, a drive, '\\'), as
+// tarvek resolves a specification; empty when it names none. Only asked when no host directory
+// has the name, whose refusal is then the answer.
+std::string ProgramDirectoryNamed(const std::string& directory, int hostRefusal) {
+  const std::string spec = SpecificationOf(directory);
+  // A name that tarvek would cut, or take for its help pages, is no program path.
+  if (spec.empty() || spec.find_first_of("? ") != std::string::npos) return {};
+  listing.hostRefusal = hostRefusal;
+  const NormalizedPath normalized = NormalizePath(spec);
+  dos::HostEntry entry;
+  const bool found = !normalized.wildcard &&
+                     dos::FindHostEntry(normalized.path, entry) == dos::Error::None &&
+                     entry.directory;
+  listing.hostRefusal = 0;
+  return found ? entry.path : std::string();
+}
+
+// Enters DIRECTORY: the host directory of that path, else the one it names as a program path.
+bool EnterDirectory(const std::string& directory) {
+  if (::chdir(directory.c_str()) == 0) return true;
+  const int hostRefusal = errno;
+  const std::string programDirectory = ProgramDirectoryNamed(directory, hostRefusal);
+  if (!programDirectory.empty() && ::chdir(programDirectory.c_str()) == 0) return true;
+  Complain(directory, std::strerror(hostRefusal));
+  return false;
+}
+
+// "." and ".." name the directory itself and the one above it: no entries to act on.
+bool IsDotEntry(const dos::SearchRecord& found) {
+  return found.hostName == "." || found.hostName == "..";
+}
+
 int ListDirectory(const std::string& directory, const std::string& pattern) {
-  if (::chdir(directory.c_str()) != 0) return Complain(directory, std::strerror(errno));
   listing.directory = directory;
   listing.pattern = pattern;
+  if (!EnterDirectory(directory)) return kFailure;
   listing.spec = SpecificationOf(pattern);
   const std::string& spec = listing.spec;
   if (spec.find('?') != std::string::npos) {
@@ -184,7 +194,7 @@ int ListDirectory(const std::string& directory, const std::string& pattern) {
     return Complain(pattern, "tarvek cuts its arguments at blanks: a specification holds none");
   }
   std::string lines;
-  std::string name = FirstMatch(spec);
+  std::string name = FirstEntry(spec, dos::kDirectory);
   // tarvek takes a directory it cannot search as one without matching files; a listing of it
   // is an error.
   if (const dos::Error error = dos::GetExtendedError().code;
@@ -192,6 +202,7 @@ int ListDirectory(const std::string& directory, const std::string& pattern) {
     return Complain(pattern.empty() ? directory : pattern, ErrorText(OpenFailureNumber(error)));
   }
   for (; !name.empty(); name = NextMatch()) {
+    if (IsDotEntry(FoundEntry())) continue;
     lines += EntryLine(FoundEntry());
     lines += '\n';
   }
@@ -201,11 +212,10 @@ int ListDirectory(const std::string& directory, const std::string& pattern) {
 }  // namespace
 
 int TarvekDir(int argc, const char* const* argv) {
-  const Arguments arguments = ReadArguments(argc, argv);
+  const ToolArguments arguments = ReadToolArguments(argc, argv);
   if (arguments.help) return Print(kUsage);
   if (!arguments.badOption.empty()) {
-    Complain({}, "unknown option '" + EscapedHostText(arguments.badOption) + "'");
-    std::fputs("Try 'tarvek-dir --help' for more information.\n", stderr);
+    ComplainOfOption(kProgram, arguments.badOption);
     return kFailure;
   }
   if (arguments.version) return Print(kVersion);

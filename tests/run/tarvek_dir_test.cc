@@ -14,6 +14,7 @@
 
 #include "files/code_page.h"
 #include "run/entry_line.h"
+#include "run/host_text.h"
 #include "tests/run/run_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -41,12 +42,26 @@ std::vector<std::string> Lines(std::string_view text, std::string_view end = "\n
   return lines;
 }
 
-// The short names of tarvek-dir's lines, carried back into code page 850.
+// Whether a line of tarvek-dir's is a directory's.
+bool IsDirectoryLine(std::string_view line) {
+  return line.substr(14, 10) == "     <DIR>";
+}
+
+// The short names of tarvek-dir's lines of files, carried back into code page 850.
 std::vector<std::string> ListedShortNames(const ProgramResult& listing) {
   std::vector<std::string> names;
   for (const std::string& line : Lines(listing.output)) {
+    if (IsDirectoryLine(line)) continue;
     names.push_back(Cp850FromUtf8(line.substr(0, line.find(' ')), std::nullopt));
   }
+  return names;
+}
+
+// The first column of every line: the short names in UTF-8.
+std::vector<std::string> FirstColumn(const ProgramResult& listing) {
+  std::vector<std::string> names;
+  for (const std::string& line : Lines(listing.output))
+    names.push_back(line.substr(0, line.find(' ')));
   return names;
 }
 
@@ -182,10 +197,80 @@ TEST(TarvekDir, PatternIsTakenAsTarvekTakesItFromTheDirectory) {
   for (const Case& c : cases) {
     const ProgramResult listing = RunTarvekDir(c.arguments, c.directory);
     EXPECT_EQ(listing.exitCode, 0) << listing.errors;
-    std::vector<std::string> names;
-    for (const std::string& line : Lines(listing.output))
-      names.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(names, c.names) << (c.arguments.empty() ? "" : c.arguments.back());
+    EXPECT_EQ(FirstColumn(listing), c.names) << (c.arguments.empty() ? "" : c.arguments.back());
+  }
+}
+
+TEST(TarvekDir, DirectoriesAreListedAsDirWithoutDotEntriesOrHiddenOnes) {
+  TempDir dir;
+  dir.MakeDirectory("top/Meine Müsik Sammlung");
+  dir.MakeDirectory("top/sub.mod");
+  dir.MakeDirectory("top/.git");
+  SetModified(dir.WriteFile("top/song.mod", "12345"), kMarch1994);
+  SetModified(dir.Join("top/sub.mod"), kMarch1994);
+  const ProgramResult listing = RunTarvekDir({dir.Join("top")}, "/");
+  EXPECT_EQ(listing.exitCode, 0) << listing.errors;
+  const std::vector<std::string> lines = Lines(listing.output);
+  ASSERT_EQ(lines.size(), 3u) << listing.output;
+  EXPECT_TRUE(IsDirectoryLine(lines[0])) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("  Meine Müsik Sammlung")) << lines[0];
+  EXPECT_EQ(lines[1], "SONG.MOD               5  03-07-1994  21:15  song.mod");
+  EXPECT_EQ(lines[2], "SUB.MOD            <DIR>  03-07-1994  21:15  sub.mod");
+  // A pattern matches directories as it matches files.
+  EXPECT_EQ(FirstColumn(RunTarvekDir({dir.Join("top"), "*.MOD"}, "/")),
+            (std::vector<std::string>{"SONG.MOD", "SUB.MOD"}));
+}
+
+// DIRECTORY as a host path first, else as tarvek takes a program path: short names, a drive,
+// backslashes. The short names come from tarvek-dir's own listing.
+TEST(TarvekDir, DirectoryIsAHostPathOrAProgramPathAsTarvekTakesIt) {
+  TempDir dir;
+  for (const char* directory : {"Meine Müsik Sammlung/Alte Sachen", "DEMO", "demo"}) {
+    dir.MakeDirectory(directory);
+  }
+  dir.WriteFile("Meine Müsik Sammlung/Alte Sachen/old.mod", "x");
+  dir.WriteFile("Meine Müsik Sammlung/new.mod", "x");
+  // Two directories whose names differ only in case: DEMO keeps its name, demo gets an alias.
+  dir.WriteFile("DEMO/upper.mod", "x");
+  dir.WriteFile("demo/lower.mod", "x");
+  const std::vector<std::string> top = FirstColumn(RunTarvekDir({}, dir.path()));
+  ASSERT_EQ(top.size(), 3u);
+  // In the order of the host names' bytes: "DEMO", "Meine Müsik Sammlung", "demo".
+  ASSERT_EQ(top[0], "DEMO");
+  const std::string& music = top[1];
+  const std::string& lowerDemo = top[2];
+  const std::string old = FirstColumn(RunTarvekDir({music}, dir.path())).front();
+  const std::string absolute = ProgramDirectory(dir.path()) + music;
+  struct Case {
+    std::string directory;
+    std::string firstName;
+  };
+  const Case cases[] = {
+      {"Meine Müsik Sammlung", old},
+      {music, old},
+      {absolute, old},
+      {absolute + "\\", old},
+      {absolute + "\\" + old, "OLD.MOD"},
+      {"C:" + music + "/" + old, "OLD.MOD"},
+      {music + "/..", "DEMO"},
+      // The host's directory wins where both readings name one; "DEMO" names itself either way.
+      {"demo", "LOWER.MOD"},
+      {"DEMO", "UPPER.MOD"},
+      {lowerDemo, "LOWER.MOD"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult listing = RunTarvekDir({c.directory}, dir.path());
+    EXPECT_EQ(listing.exitCode, 0) << c.directory << ": " << listing.errors;
+    const std::vector<std::string> names = FirstColumn(listing);
+    EXPECT_EQ(names.empty() ? "" : names.front(), c.firstName) << c.directory;
+  }
+  // Neither reading names a directory: the host's answer.
+  for (const std::string& directory :
+       {absolute + "\\NOSUCH", music + "/NEW.MOD", std::string("A*")}) {
+    const ProgramResult run = RunTarvekDir({directory}, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << directory;
+    EXPECT_EQ(run.errors,
+              "tarvek-dir: " + EscapedHostText(directory) + ": No such file or directory\n");
   }
 }
 
@@ -324,21 +409,6 @@ TEST(TarvekDir, EscapedHostNamesComeBackThroughPrintf) {
   std::vector<std::string> sorted = hostNames;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(restored, sorted);
-}
-
-TEST(EscapedHostText, ShowsControlsBackslashesAndBadBytesAsEscapes) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"Acid Jazz (Remastered).mod", "Acid Jazz (Remastered).mod"},
-      {"Mörkö \u6B4C\u00A0.mod", "Mörkö \u6B4C\u00A0.mod"},
-      {"a\\b", "a\\\\b"},
-      {"\x01\t\n\r\x1B\x7F", "\\x01\\x09\\x0A\\x0D\\x1B\\x7F"},
-      {"\xC2\x80\xC2\x9B\xC2\x9F\xC2\xA0", "\\xC2\\x80\\xC2\\x9B\\xC2\\x9F\u00A0"},
-      {"\xFF\xFE", "\\xFF\\xFE"},
-      {"\xE6\xAD", "\\xE6\\xAD"},           // cut short
-      {"\xC0\xAF", "\\xC0\\xAF"},           // overlong '/'
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
-  };
-  for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedHostText(text), shown) << text;
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Host text (a host name or path: UTF-8 as the host gives it, any byte but NUL) made safe to
+// print, in two forms that give its bytes back exactly: for a terminal, and as a JSON string.
+
+#include <string>
+#include <string_view>
+
+namespace tarvek {
+
+// For a terminal: a backslash becomes "\\"; a control byte (01h to 1Fh, 7Fh), a control
+// character U+0080 to U+009F and every byte that is not part of valid UTF-8 become "\xHH" byte
+// by byte (upper-case hexadecimal); everything else is kept. printf '%b' gives the original
+// bytes back.
+std::string EscapedHostText(std::string_view text);
+
+// As a JSON string, quotes included: valid UTF-8 as it is, '"' and '\' escaped, control
+// characters (below U+0020, U+007F, U+0080 to U+009F) as \u00XX, and each byte that is not part
+// of valid UTF-8 as the lone surrogate \uDCXX (80h to FFh), the surrogate escape that Python's
+// os.fsencode turns back into the byte.
+std::string JsonText(std::string_view text);
+
+}  // namespace tarvek

@@ -1,0 +1,40 @@
+#include "run/tool_messages.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "run/host_text.h"
+
+namespace tarvek {
+
+void Complain(std::string_view program, std::string_view subject, std::string_view message) {
+  std::string line(program);
+  line += ": ";
+  if (!subject.empty()) line += EscapedHostText(subject) + ": ";
+  line += message;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void ComplainOfUsage(std::string_view program, std::string_view message) {
+  Complain(program, {}, message);
+  const std::string hint = "Try '" + std::string(program) + " --help' for more information.\n";
+  std::fwrite(hint.data(), 1, hint.size(), stderr);
+}
+
+void ComplainOfOption(std::string_view program, std::string_view option) {
+  ComplainOfUsage(program, "unknown option '" + EscapedHostText(option) + "'");
+}
+
+bool PrintOut(std::string_view program, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Complain(program, "write error", std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tarvek
