@@ -1,7 +1,6 @@
 #include "run/comparison_pass.h"
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "files/module_header.h"
 #include "files/normalize_path.h"
 #include "run/end_run.h"
+#include "run/header_relation.h"
 #include "run/same_file.h"
 
 namespace tarvek {
@@ -117,13 +117,7 @@ class Pass {
   std::optional<FindingKind> Classify(const std::string& source,
                                       const ModuleHeader& compareHeader) {
     if (setup_.sameDirectory && source == compareFullPath_) return std::nullopt;
-    std::optional<FindingKind> kind;
-    if (std::memcmp(sourceHeader_.data(), compareHeader.data(), kHeaderLength) == 0) {
-      kind = FindingKind::Duplicate;
-    } else if (std::memcmp(sourceHeader_.data() + kTitleLength, compareHeader.data() + kTitleLength,
-                           kHeaderLength - kTitleLength) == 0) {
-      kind = FindingKind::PossibleDuplicate;
-    }
+    const std::optional<FindingKind> kind = HeaderRelation(sourceHeader_, compareHeader);
     // A file is never its own duplicate, however its directory was written. The paths are
     // only resolved for a pair that would be a finding, which keeps this off the common path.
     if (kind && SameFileAsWritten(source, compareFullPath_)) return std::nullopt;
