@@ -21,9 +21,6 @@ namespace {
 using dos::Error;
 
 constexpr std::size_t kLogBlockSize = 512;
-constexpr std::string_view kHeaderLabel = "TARVEK Log File ..... ";
-constexpr std::string_view kDuplicateLabel = "Duplicates....: ";
-constexpr std::string_view kPossibleDuplicateLabel = "Possible Dupes: ";
 
 // --- Device names --------------------------------------------------------------------------------
 
@@ -240,13 +237,13 @@ void OpenDevice(const LogDeviceName& device, const std::source_location& where) 
 // made the log name, say) is never cut.
 bool MayReplace(std::span<const uint8_t> front) {
   return front.empty() || std::string_view(reinterpret_cast<const char*>(front.data()),
-                                           front.size()) == kHeaderLabel;
+                                           front.size()) == kLogHeadingLabel;
 }
 
 // Ends the run unless the file open on handle may be replaced; the handle is left at the start
 // of the file for the writer.
 void RefuseUnlessReplaceable(dos::Handle handle, const std::source_location& where) {
-  std::array<uint8_t, kHeaderLabel.size()> front{};
+  std::array<uint8_t, kLogHeadingLabel.size()> front{};
   std::size_t bytesRead = 0;
   Error error = dos::Read(handle, front, bytesRead);
   if (error == Error::None) error = dos::Seek(handle, 0);
@@ -307,7 +304,7 @@ void OpenFile(std::string_view logName, const std::source_location& where) {
 }
 
 void WriteHeader(const std::source_location& where) {
-  PrintItem(kLogChannel, kHeaderLabel, Separator::Join, where);
+  PrintItem(kLogChannel, kLogHeadingLabel, Separator::Join, where);
   PrintItem(kLogChannel, DateText(dos::GetDate()), Separator::Join, where);
   PrintItem(kLogChannel, " ", Separator::Join, where);
   PrintItem(kLogChannel, TimeText(dos::GetTime()), Separator::EndLine, where);

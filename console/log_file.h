@@ -9,6 +9,13 @@ namespace tarvek {
 
 enum class FindingKind { Duplicate, PossibleDuplicate };
 
+// The front of the log's header line, before its date and time.
+inline constexpr std::string_view kLogHeadingLabel = "TARVEK Log File ..... ";
+// The labels in front of a finding line, one for each kind, of one length.
+inline constexpr std::string_view kDuplicateLabel = "Duplicates....: ";
+inline constexpr std::string_view kPossibleDuplicateLabel = "Possible Dupes: ";
+static_assert(kDuplicateLabel.size() == kPossibleDuplicateLabel.size());
+
 // Creates or replaces the log (or opens the device it names) and writes its header line and an
 // empty line. The file is locked for the run: one that another run holds ends this run with
 // error 70 before anything is read or written. An existing file is replaced only when it is

@@ -473,7 +473,7 @@ TEST(OpenLog, AFileThatCannotBeReadIsNeverReplaced) {
   test::RunOptions options;
   options.arguments = {"*.XM", "*.XM", "NOTES.TXT"};
   options.workingDirectory = dir.path();
-  options.prefix = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  options.prefix = test::kAsNobody;
   const test::ProgramResult run = test::RunProgram(options);
   ExpectReportText(EndOf(run), kPathFileAccessError);
   EXPECT_TRUE(StateOf(dir, "NOTES.TXT") == before);

@@ -340,7 +340,7 @@ TEST(TarvekDir, DirectoryTarvekCannotReadOrName) {
   ASSERT_EQ(::chmod(dir.Join("locked").c_str(), 0311), 0);
   RunOptions options;
   options.program = TARVEK_DIR_BINARY;
-  options.prefix = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  options.prefix = kAsNobody;
   options.workingDirectory = dir.path();
   options.arguments = {"unread"};
   ProgramResult run = RunProgram(options);

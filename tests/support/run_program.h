@@ -52,6 +52,11 @@ struct RunOptions {
   int timeoutSeconds = 30;
 };
 
+// Words for RunOptions::prefix that run the program as the unprivileged user nobody, for whom
+// file permissions apply even when the tests run as root.
+inline const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup",
+                                                   "--clear-groups"};
+
 struct ProgramResult {
   std::string output;  // every byte written to standard output
   std::string errors;  // every byte written to standard error

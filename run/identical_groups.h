@@ -1,0 +1,34 @@
+#pragma once
+// The groups of files that are identical as whole files, joined across the findings that say so:
+// each file once, however many findings and names lead to it.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/dos.h"
+
+namespace tarvek {
+
+class IdenticalGroups {
+ public:
+  // Two files found identical as whole files: their groups become one.
+  void Join(const dos::HostEntry& a, const dos::HostEntry& b);
+
+  // The groups, each a list of host paths: in the order in which their first files were met,
+  // each file under the first path that led to it. A file reached by several paths (a link, a
+  // directory written two ways) stands once, so that no group offers one file as two copies.
+  std::vector<std::vector<std::string>> Groups();
+
+ private:
+  std::size_t IndexOf(const dos::HostEntry& file);
+  std::size_t Root(std::size_t index);
+
+  std::map<std::pair<uint64_t, uint64_t>, std::size_t> indexes_;  // by device and inode
+  std::vector<std::string> paths_;                                // by index
+  std::vector<std::size_t> parents_;  // by index; a root is its own parent
+};
+
+}  // namespace tarvek

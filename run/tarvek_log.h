@@ -1,0 +1,14 @@
+#pragma once
+// tarvek-log: carries the findings of a tarvek log to the host files they name and checks each
+// of them again on the whole files, with the options, messages and exit codes of a Linux tool.
+
+namespace tarvek {
+
+// Runs tarvek-log on its arguments (argv[1] onwards: options, then LOG) and returns its exit
+// code: 0 when every finding still holds, 1 when any is no longer so or names a file that is
+// gone, 2 after a usage error, a log that cannot be read or is no log, or a file of a finding
+// that cannot be read, each told in one line on standard error. Only reads: it deletes, moves,
+// links and writes nothing but its output. With -C it changes the working directory to DIR.
+int TarvekLog(int argc, const char* const* argv);
+
+}  // namespace tarvek

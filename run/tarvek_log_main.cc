@@ -1,0 +1,5 @@
+#include "run/tarvek_log.h"
+
+int main(int argc, char** argv) {
+  return tarvek::TarvekLog(argc, argv);
+}
