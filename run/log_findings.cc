@@ -103,6 +103,7 @@ LogReading ReadLogFindings(std::string_view bytes) {
   };
   std::string_view first = bytes.substr(0, bytes.find('\n'));
   if (first.ends_with('\r')) first.remove_suffix(1);
+  if (bytes.empty()) return refuse(0, "not a TARVEK log: the file is empty");
   if (!IsHeading(first)) {
     return refuse(0, "not a TARVEK log: it does not begin with the heading \"" +
                          std::string(kLogHeadingLabel) + "MM-DD-YYYY HH:MM:SS\"");
@@ -111,7 +112,10 @@ LogReading ReadLogFindings(std::string_view bytes) {
   while (!bytes.empty() || number < 2) {
     ++number;
     const std::size_t end = bytes.find('\n');
-    if (end == std::string_view::npos) return refuse(number, "cut short: the log ends inside it");
+    if (end == std::string_view::npos)
+      return refuse(number,
+                    "cut short: the log ends inside it, as while the run that writes it is "
+                    "under way, or after it was killed");
     if (end == 0 || bytes[end - 1] != '\r') return refuse(number, "it does not end in CR LF");
     const std::string_view line = bytes.substr(0, end - 1);
     bytes.remove_prefix(end + 1);

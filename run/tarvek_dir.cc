@@ -51,8 +51,8 @@ that is not UTF-8 as \xHH; printf '%b' gives the name's bytes back.
   -h, --help     show this help and exit
       --version  show the version and exit
 
-Exit status: 0 when the entries were listed (also when none matches), 1 after an
-error.
+Exit status: 0 when the entries were listed (also when none matches), 1 after
+an error.
 )";
 
 constexpr std::string_view kVersion =

@@ -55,19 +55,20 @@ whole. Each finding gets a verdict:
 It prints one line a finding: the verdict, the kind (duplicate or possible) and
 the host paths of both files (a path that names no file as the log has it).
 
-  -C DIR      resolve the log's paths from DIR; LOG itself is named from the
-              current directory
-      --json  one JSON object a line instead, with the keys kind, verdict, a,
-              b (host paths, null for none) and a_program, b_program
-      --groups  print instead the groups of files that are identical as whole
-              files, one path a line and an empty line after each group; with
-              --json one {"identical": [...]} a line
+  -C DIR         resolve the log's paths from DIR; LOG itself is named from
+                 the current directory
+      --json     one JSON object a line instead, with the keys kind, verdict,
+                 a, b (host paths, null for none), a_program and b_program
+      --groups   the groups of files that are identical as whole files
+                 instead, one path a line and an empty line after each group;
+                 with --json one {"identical": [...]} a line
   -h, --help     show this help and exit
       --version  show the version and exit
 
 In a host path a backslash is shown as \\, and a control character or a byte
-that is not UTF-8 as \xHH; printf '%b' gives the bytes back. In JSON such a
-byte is the escape \udcHH, which Python's os.fsencode turns back into it.
+that is not UTF-8 as \xHH; printf '%b' gives the bytes back. In JSON a byte
+that is not UTF-8 is the escape \udcHH, which Python's os.fsencode turns back
+into it.
 
 It only reads: nothing is deleted, moved, linked or written.
 

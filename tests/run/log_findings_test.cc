@@ -98,7 +98,7 @@ TEST(ReadLogFindings, WhatCannotBeReadIsRefusedOnItsLine) {
     std::string_view reason;  // its beginning
   };
   const Case cases[] = {
-      {"", 0, "not a TARVEK log"},
+      {"", 0, "not a TARVEK log: the file is empty"},
       {"M.K.\0\0\0", 0, "not a TARVEK log"},
       {"TARVEK Log File ..... 3-7-1994 21:15:42\r\n\r\n", 0, "not a TARVEK log"},
       {"TARVEK Log File ..... 03-07-1994 21:15:42 \r\n\r\n", 0, "not a TARVEK log"},
