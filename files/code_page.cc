@@ -140,6 +140,13 @@ std::string Cp850FromUtf8(std::string_view text, std::optional<char> replacement
   return carried;
 }
 
+std::string Utf8FromCp850(std::string_view text) {
+  std::string carried;
+  carried.reserve(text.size());
+  for (const char c : text) AppendUtf8(carried, CharacterOf(static_cast<uint8_t>(c)));
+  return carried;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -41,6 +41,9 @@ std::size_t DecodeUtf8(std::string_view text, char32_t& character, bool& valid);
 // no replacement is given.
 std::string Cp850FromUtf8(std::string_view text, std::optional<char> replacement);
 
+// Carries code page 850 text into UTF-8: each byte as the character CharacterOf gives it.
+std::string Utf8FromCp850(std::string_view text);
+
 // Appends the UTF-8 form of a character.
 void AppendUtf8(std::string& out, char32_t character);
 

@@ -37,7 +37,7 @@ std::string SizeText(const dos::SearchRecord& found) {
 std::string EntryLine(const dos::SearchRecord& found) {
   std::string line;
   // A short name is code page 850; its padding counts its characters, not its UTF-8 bytes.
-  for (const char c : found.name) AppendUtf8(line, CharacterOf(static_cast<uint8_t>(c)));
+  line += Utf8FromCp850(found.name);
   if (found.name.size() < kShortNameWidth) line.append(kShortNameWidth - found.name.size(), ' ');
   line += kColumnGap;
   const bool device = (found.attributes & dos::kDevice) != 0;

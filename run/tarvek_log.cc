@@ -133,20 +133,13 @@ struct CheckUnderWay {
 };
 CheckUnderWay underWay;
 
-// A program path of the log (code page 850) as text to show (UTF-8).
-std::string ProgramText(std::string_view programPath) {
-  std::string text;
-  for (const char c : programPath) AppendUtf8(text, CharacterOf(static_cast<uint8_t>(c)));
-  return text;
-}
-
 [[noreturn]] void EndRefusedCheck(int number, std::source_location) {
   if (underWay.line == 0) {
     Complain(kProgram, {}, ErrorText(number));
   } else {
     Complain(kProgram, underWay.logName,
              "line " + std::to_string(underWay.line) + ": " +
-                 EscapedHostText(ProgramText(underWay.programPath)) + ": " +
+                 EscapedHostText(Utf8FromCp850(underWay.programPath)) + ": " +
                  std::string(ErrorText(number)));
   }
   std::exit(kTrouble);
@@ -198,7 +191,7 @@ std::string_view KindName(FindingKind kind) {
 
 // How a name of a finding is shown: its host path, or the log's path when it names no file.
 std::string ShownPath(const NamedFile& named, const std::string& programPath) {
-  return EscapedHostText(named.file ? named.file->path : ProgramText(programPath));
+  return EscapedHostText(named.file ? named.file->path : Utf8FromCp850(programPath));
 }
 
 // The characters of UTF-8 text, for the table's columns.
@@ -245,8 +238,8 @@ std::string JsonLines(const std::vector<Checked>& checked) {
     out += ", \"verdict\": " + JsonText(VerdictName(c.verdict));
     out += ", \"a\": " + JsonPath(c.a);
     out += ", \"b\": " + JsonPath(c.b);
-    out += ", \"a_program\": " + JsonText(ProgramText(c.finding->source));
-    out += ", \"b_program\": " + JsonText(ProgramText(c.finding->compare));
+    out += ", \"a_program\": " + JsonText(Utf8FromCp850(c.finding->source));
+    out += ", \"b_program\": " + JsonText(Utf8FromCp850(c.finding->compare));
     out += "}\n";
   }
   return out;

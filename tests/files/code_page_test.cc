@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace tarvek {
@@ -42,6 +44,14 @@ TEST(CodePage, TheLowerHalfIsItselfInText) {
   for (int byte = 0x00; byte < 0x80; ++byte) {
     EXPECT_EQ(CharacterOf(static_cast<uint8_t>(byte)), static_cast<char32_t>(byte));
   }
+}
+
+// Every byte of a name (20h to FFh) goes into UTF-8 and comes back as it was.
+TEST(CodePage, TextGoesToUtf8AndBack) {
+  std::string every;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) every += static_cast<char>(byte);
+  EXPECT_EQ(Cp850FromUtf8(Utf8FromCp850(every), std::nullopt), every);
+  EXPECT_EQ(Utf8FromCp850("C:DEMO/M\x99RK\x99.MOD"), "C:DEMO/MÖRKÖ.MOD");
 }
 
 TEST(CodePage, ScreenGlyphsOfControlBytes) {
