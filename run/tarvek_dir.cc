@@ -69,10 +69,10 @@ int Print(std::string_view text) {
   return PrintOut(kProgram, text) ? kSuccess : kFailure;
 }
 
-// PATTERN as the command tail gives tarvek a specification: carried into code page 850,
-// upper-cased, trimmed of blanks.
-std::string SpecificationOf(const std::string& pattern) {
-  const char* const arguments[] = {"tarvek-dir", pattern.c_str()};
+// An argument (PATTERN, or DIRECTORY read as a program path) as the command tail gives tarvek
+// a specification: carried into code page 850, upper-cased, trimmed of blanks.
+std::string SpecificationOf(const std::string& argument) {
+  const char* const arguments[] = {"tarvek-dir", argument.c_str()};
   return ReadCommandTail(2, arguments);
 }
 
@@ -90,7 +90,7 @@ bool UsesCurrentDirectory(std::string_view spec) {
 }
 
 // The listing under way, for its end when the file services refuse it: what the message names.
-// Set once, before the listing starts.
+// Set once, before the listing starts, but for the two stages marked below.
 struct ListingUnderWay {
   std::string directory;  // as given
   std::string pattern;    // as given
