@@ -14,6 +14,7 @@
 #include "tests/run/run_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tree_state.h"
 
 namespace tarvek::test {
 namespace {
@@ -107,10 +108,12 @@ TEST_F(LogOfCopies, EachFindingGetsTheVerdictOfItsWholeFiles) {
       {"header-only", "possible", Mod("grown longer.mod"), Mod("grown.mod")},
       {"header-only", "duplicate", Mod("short padded.mod"), Mod("short.mod")},
   });
+  const TreeState before = TreeStateOf(dir_.path());
   const ProgramResult check = RunTarvekLog({"-C", dir_.path(), Log()}, "/");
   EXPECT_EQ(check.exitCode, kAllHold) << check.errors;
   EXPECT_EQ(check.errors, "");
   EXPECT_EQ(TableRows(check.output), expected) << check.output;
+  EXPECT_EQ(TreeChanges(before, TreeStateOf(dir_.path())), "");
   // From the directory of the run, -C is not needed; from elsewhere nothing is found.
   EXPECT_EQ(RunTarvekLog({Log()}, dir_.path()).output, check.output);
   EXPECT_EQ(RunTarvekLog({"-C" + dir_.path(), Log()}, "/").output, check.output);
