@@ -195,34 +195,61 @@ const DirectoryEntry* FindInOrder(KnownDirectory& directory, std::string_view up
   return entry;
 }
 
-// Walks the directory components one by one through the cached readings, reading a directory
-// again where a component is not found in it.
-ExtendedError Walk(std::string_view directories, KnownDirectory*& directory, bool& fresh) {
-  std::string hostPath(1, '/');
-  std::string upper;
-  while (!directories.empty()) {
-    std::size_t end = 0;
-    while (end < directories.size() && !IsSeparator(directories[end])) ++end;
-    const std::string_view component = directories.substr(0, end);
-    directories.remove_prefix(end == directories.size() ? end : end + 1);
-    if (component.empty()) continue;  // doubled separators name nothing
-    if (HasWildcard(component)) return PlainError(Error::PathNotFound);
+bool IsDirectoryEntry(const DirectoryEntry* entry) {
+  return entry != nullptr && entry->kind == EntryKind::Directory;
+}
 
+// Walks a path from the root one directory at a time through the cached readings, reading a
+// directory again where a component is not found in it as a directory. `isSeparator` ends a
+// component, `find` finds one in a reading, and `step` is told each entry walked into. Sets
+// hostPath to the host path of the last directory; PathNotFound where a component names none.
+template <typename Find, typename Step>
+ExtendedError WalkFromRoot(std::string_view path, bool (*isSeparator)(char), Find find, Step step,
+                           std::string& hostPath) {
+  hostPath.assign(1, '/');
+  while (!path.empty()) {
+    std::size_t end = 0;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
+    const std::string_view component = path.substr(0, end);
+    path.remove_prefix(end == path.size() ? end : end + 1);
+    if (component.empty()) continue;  // doubled separators name nothing
+
+    KnownDirectory* directory = nullptr;
+    bool fresh = false;
     ExtendedError answer = LookUpDirectory(hostPath, directory, fresh);
     if (answer.code != Error::None) return answer;
-    UpperCaseInto(component, upper);
-    const DirectoryEntry* entry = directory->snapshot->Find(upper);
-    if ((entry == nullptr || entry->kind != EntryKind::Directory) && !fresh) {
+    const DirectoryEntry* entry = find(*directory->snapshot, component);
+    if (!IsDirectoryEntry(entry) && !fresh) {
       answer = TakeNewReading(*directory);
       if (answer.code != Error::None) return answer;
-      entry = directory->snapshot->Find(upper);
+      entry = find(*directory->snapshot, component);
     }
-    if (entry == nullptr || entry->kind != EntryKind::Directory) {
-      return PlainError(Error::PathNotFound);
-    }
+    if (!IsDirectoryEntry(entry)) return PlainError(Error::PathNotFound);
+    step(*entry);
     if (hostPath.back() != '/') hostPath += '/';
     hostPath += entry->hostName;
   }
+  return PlainError(Error::None);
+}
+
+bool IsHostSeparator(char c) {
+  return c == '/';
+}
+
+// Walks the directory components of a program path, each found as Find finds it (short name,
+// host name typed in full, shape), to the known directory they lead to.
+ExtendedError Walk(std::string_view directories, KnownDirectory*& directory, bool& fresh) {
+  // No directory component holds a wildcard.
+  if (HasWildcard(directories)) return PlainError(Error::PathNotFound);
+  std::string upper;
+  const auto find = [&upper](const DirectorySnapshot& snapshot, std::string_view component) {
+    UpperCaseInto(component, upper);
+    return snapshot.Find(upper);
+  };
+  std::string hostPath;
+  const ExtendedError answer = WalkFromRoot(
+      directories, IsSeparator, find, [](const DirectoryEntry&) {}, hostPath);
+  if (answer.code != Error::None) return answer;
   return LookUpDirectory(hostPath, directory, fresh);
 }
 
@@ -322,27 +349,15 @@ void AddCreatedFile(HostLocation& location, std::string hostName, std::string sh
 
 bool ShortPathOf(std::string_view hostPath, std::string& shortPath) {
   shortPath.clear();
-  std::string directoryPath(1, '/');
-  while (!hostPath.empty()) {
-    const std::size_t end = std::min(hostPath.find('/'), hostPath.size());
-    const std::string_view component = hostPath.substr(0, end);
-    hostPath.remove_prefix(end == hostPath.size() ? end : end + 1);
-    if (component.empty()) continue;
-    KnownDirectory* directory = nullptr;
-    bool fresh = false;
-    if (LookUpDirectory(directoryPath, directory, fresh).code != Error::None) return false;
-    const DirectoryEntry* entry = directory->snapshot->FindHostName(component);
-    if ((entry == nullptr || entry->kind != EntryKind::Directory) && !fresh) {
-      if (TakeNewReading(*directory).code != Error::None) return false;
-      entry = directory->snapshot->FindHostName(component);
-    }
-    if (entry == nullptr || entry->kind != EntryKind::Directory) return false;
+  const auto find = [](const DirectorySnapshot& snapshot, std::string_view component) {
+    return snapshot.FindHostName(component);
+  };
+  const auto step = [&shortPath](const DirectoryEntry& entry) {
     if (!shortPath.empty()) shortPath += '\\';
-    shortPath += entry->shortName;
-    if (directoryPath.back() != '/') directoryPath += '/';
-    directoryPath += entry->hostName;
-  }
-  return true;
+    shortPath += entry.shortName;
+  };
+  std::string directoryPath;
+  return WalkFromRoot(hostPath, IsHostSeparator, find, step, directoryPath).code == Error::None;
 }
 
 }  // namespace tarvek::dos
