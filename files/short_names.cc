@@ -1,5 +1,7 @@
 #include "files/short_names.h"
 
+#include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "files/code_page.h"
@@ -9,11 +11,50 @@
 namespace tarvek::dos {
 namespace {
 
-constexpr std::size_t kAliasBasisLength = 6;
+// An alias is a basis (the first characters of the name part), '~', characters of a hash of the
+// host name, and the extension. Its forms, in the order they are tried: the basis gives up
+// characters to a longer hash, so that the name part stays at eight characters at most. No hash
+// character is '~', so the number of characters after an alias's last '~' tells its form, and
+// aliases of two forms never coincide.
+struct AliasForm {
+  std::size_t basisLength;
+  std::size_t hashLength;
+  std::size_t lowerDigits;  // the base-36 digits of the hash that the shorter forms take
+};
+constexpr std::array<AliasForm, 3> kAliasForms = {{{5, 2, 0}, {3, 4, 2}, {1, 6, 6}}};
+constexpr std::size_t kLongestBasis = kAliasForms.front().basisLength;
+
+// The hash of an alias is FNV-1a of 64 bits (offset basis CBF29CE484222325h, prime 100000001B3h)
+// over the bytes of the host name as the host stores them, written in base 36 over 0-9A-Z.
+// Each form takes digits of its own, from the lowest digit up: the form of two characters the
+// lowest two, that of four the next four, that of six the next six, each written most
+// significant digit first. So two names that share an alias in one form share one in the next
+// only by chance. The hash is fixed, so that a name gets the same alias on every machine and in
+// every run.
+constexpr uint64_t kFnvOffsetBasis = 0xCBF29CE484222325ULL;
+constexpr uint64_t kFnvPrime = 0x100000001B3ULL;
+constexpr std::string_view kHashDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+uint64_t AliasHash(std::string_view hostName) {
+  uint64_t hash = kFnvOffsetBasis;
+  for (const char c : hostName) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= kFnvPrime;
+  }
+  return hash;
+}
+
+// 36 to the n: how many values n hash characters hold.
+uint64_t HashValues(std::size_t characters) {
+  uint64_t values = 1;
+  for (std::size_t i = 0; i < characters; ++i) values *= kHashDigits.size();
+  return values;
+}
 
 struct AliasParts {
-  std::string basis;
+  std::string basis;  // at most kLongestBasis characters
   std::string extension;
+  uint64_t hash = 0;
 };
 
 // Appends the alias form of one character: blanks and dots are dropped, a character that may
@@ -41,23 +82,60 @@ AliasParts SplitForAlias(std::string_view name) {
   const bool hasExtension = dot != std::string_view::npos &&
                             name.substr(0, dot).find_first_not_of(". ") != std::string_view::npos;
   AliasParts parts;
-  parts.basis = AliasText(hasExtension ? name.substr(0, dot) : name, kAliasBasisLength);
+  parts.basis = AliasText(hasExtension ? name.substr(0, dot) : name, kLongestBasis);
   if (hasExtension) parts.extension = AliasText(name.substr(dot + 1), kExtensionLength);
   // A name of nothing but blanks and dots still needs a basis.
   if (parts.basis.empty()) parts.basis.push_back('_');
   return parts;
 }
 
-std::string AliasWithTail(const AliasParts& parts, unsigned number) {
-  const std::string digits = std::to_string(number);
-  std::string alias = parts.basis.substr(0, kNamePartLength - 1 - digits.size());
+// The alias of a form with these hash characters (a value below 36 to the form's hash length).
+std::string AliasWith(const AliasParts& parts, const AliasForm& form, uint64_t value) {
+  std::string alias = parts.basis.substr(0, form.basisLength);
   alias += '~';
-  alias += digits;
+  const std::size_t hashStart = alias.size();
+  alias.append(form.hashLength, '0');
+  for (std::size_t i = alias.size(); i > hashStart; value /= kHashDigits.size()) {
+    alias[--i] = kHashDigits[value % kHashDigits.size()];
+  }
   if (!parts.extension.empty()) {
     alias += '.';
     alias += parts.extension;
   }
   return alias;
+}
+
+// The value of a form's hash characters.
+uint64_t HashDigitsOf(const AliasParts& parts, const AliasForm& form) {
+  return parts.hash / HashValues(form.lowerDigits) % HashValues(form.hashLength);
+}
+
+std::string AliasOf(const AliasParts& parts, const AliasForm& form) {
+  return AliasWith(parts, form, HashDigitsOf(parts, form));
+}
+
+// Gives names that stay unique and valid to the entries whose alias is shared even in its
+// longest form, which takes a hash that agrees by chance with other names' in two, four and six
+// characters (40,000 names of one basis reach it about once in 4,000 such directories, a few
+// hundred never in practice): in directory order, each takes the first value after its own six
+// hash characters (counted on in base 36, 000000 after ZZZZZZ) whose alias no entry holds and
+// none was shared. Only these names depend on the order of the other entries.
+void GiveLastResortAliases(const std::vector<std::size_t>& pending,
+                           const std::vector<AliasParts>& parts,
+                           std::unordered_set<std::string>& taken,
+                           const std::unordered_set<std::string>& shared,
+                           std::vector<std::string>& shortNames) {
+  const AliasForm& form = kAliasForms.back();
+  const uint64_t values = HashValues(form.hashLength);
+  for (const std::size_t i : pending) {
+    for (uint64_t step = 1;; ++step) {
+      std::string alias = AliasWith(parts[i], form, (HashDigitsOf(parts[i], form) + step) % values);
+      if (shared.count(alias) == 0 && taken.insert(alias).second) {
+        shortNames[i] = std::move(alias);
+        break;
+      }
+    }
+  }
 }
 
 // The eight-three shape that path normalisation gives an upper-case component; empty when it
@@ -80,27 +158,44 @@ std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostName
   std::vector<std::string> shortNames(hostNames.size());
   std::unordered_set<std::string> taken;
   // First every name that already is a short name keeps it, the first in directory order
-  // winning a case collision, so that an alias never takes a name another entry holds as its own.
-  std::vector<std::string> upperNames(hostNames.size());
+  // winning a case collision.
+  std::vector<AliasParts> parts(hostNames.size());
+  std::vector<std::size_t> pending;
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    upperNames[i] = UpperCase(CarryHostName(hostNames[i]));
-    const std::string& upper = upperNames[i];
+    const std::string upper = UpperCase(CarryHostName(hostNames[i]));
     if (IsValidShortName(upper) && DeviceNameOf(upper) == DeviceName::None &&
         taken.insert(upper).second) {
       shortNames[i] = upper;
+      continue;
     }
+    parts[i] = SplitForAlias(upper);
+    parts[i].hash = AliasHash(hostNames[i]);
+    pending.push_back(i);
   }
-  for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (!shortNames[i].empty()) continue;
-    const AliasParts parts = SplitForAlias(upperNames[i]);
-    for (unsigned number = 1;; ++number) {
-      std::string alias = AliasWithTail(parts, number);
-      if (taken.insert(alias).second) {
-        shortNames[i] = std::move(alias);
-        break;
+  // Then each form in turn: an alias that no other entry would get in the same form and that
+  // no entry keeps as its own name is given; every entry of an alias that is not moves on to
+  // the next form together, so that the alias names none of them.
+  std::unordered_set<std::string> shared;
+  for (const AliasForm& form : kAliasForms) {
+    std::vector<std::string> aliases(pending.size());
+    std::unordered_map<std::string_view, std::size_t> uses;
+    uses.reserve(pending.size());
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+      aliases[k] = AliasOf(parts[pending[k]], form);
+    }
+    for (const std::string& alias : aliases) ++uses[alias];
+    std::vector<std::size_t> next;
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+      if (uses[aliases[k]] == 1 && taken.insert(aliases[k]).second) {
+        shortNames[pending[k]] = aliases[k];
+      } else {
+        shared.insert(aliases[k]);
+        next.push_back(pending[k]);
       }
     }
+    pending = std::move(next);
   }
+  GiveLastResortAliases(pending, parts, taken, shared, shortNames);
   return shortNames;
 }
 

@@ -17,8 +17,13 @@ std::string CarryHostName(std::string_view hostName);
 
 // The short names of one directory's host names, given in directory order (sorted by bytes); the
 // result is in the same order. A name that upper-cases to a valid short name that is not a device
-// name keeps that form unless an earlier entry keeps it already; every other entry gets an alias
-// BASIS~N.EXT with the lowest N still free.
+// name keeps that form unless an earlier entry keeps it already (a case collision). Every other
+// entry gets an alias that depends on its own host name alone: the first five characters of its
+// name part, '~', two characters of a fixed hash of the host name, and the extension
+// ("Song Title.mod" is SONGT~AO.MOD). Where two entries would get one alias, or an alias is
+// another entry's own name, each entry of it takes the next form (three characters, '~', four;
+// then one, '~', six), so that an alias never passes from one file to another. Time and memory
+// grow linearly with the entries.
 std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostNames);
 
 // The eight-three shape that path normalisation gives a host name typed in full: upper case, a

@@ -131,26 +131,26 @@ TEST_F(DosLayer, SearchFollowsByteOrderAndSkipsAllButFiles) {
   MakeMixedDirectory(dir_);
   // Host byte order: "A.MOD" < "LINKED.MOD" < "Song Title.mod" < "b.mod".
   EXPECT_EQ(Names("*.MOD"),
-            (std::vector<std::string>{"A.MOD", "LINKED.MOD", "SONGTI~1.MOD", "B.MOD"}));
+            (std::vector<std::string>{"A.MOD", "LINKED.MOD", "SONGT~AO.MOD", "B.MOD"}));
   // Hidden, system and directory entries come with their bits in the mask.
   const std::vector<std::pair<std::string, uint8_t>> all =
       List("*.*", kHidden | kSystem | kDirectory);
   const std::vector<std::pair<std::string, uint8_t>> expected = {
       {".", kDirectory},
       {"..", kDirectory},
-      {"HIDDEN~1.MOD", kHidden},
+      {"HIDDE~E7.MOD", kHidden},
       {"A.MOD", 0},
       {"DIR.MOD", kDirectory},
       {"F.MOD", kSystem},
       {"L.MOD", kSystem},
       {"LINKED.MOD", 0},
       {"S.MOD", kSystem},
-      {"SONGTI~1.MOD", 0},
+      {"SONGT~AO.MOD", 0},
       {"B.MOD", 0},
   };
   EXPECT_EQ(all, expected);
   EXPECT_EQ(Names("*.MOD", kDirectory),
-            (std::vector<std::string>{"A.MOD", "DIR.MOD", "LINKED.MOD", "SONGTI~1.MOD", "B.MOD"}));
+            (std::vector<std::string>{"A.MOD", "DIR.MOD", "LINKED.MOD", "SONGT~AO.MOD", "B.MOD"}));
 }
 
 TEST_F(DosLayer, DeviceNodesAreSystemEntriesNeverOpened) {
@@ -178,7 +178,7 @@ TEST_F(DosLayer, OnlyRegularFilesOpen) {
   }
   ASSERT_EQ(Open(Path("LINKED.MOD"), Access::Read, handle), Error::None);
   EXPECT_EQ(ReadAll(handle), "a");
-  ASSERT_EQ(Open(Path("SONGTI~1.MOD"), Access::Read, handle), Error::None);
+  ASSERT_EQ(Open(Path("SONGT~AO.MOD"), Access::Read, handle), Error::None);
   EXPECT_EQ(ReadAll(handle), "song");
 }
 
@@ -254,7 +254,7 @@ TEST_F(DosLayer, LongNamesAreReachedByShortNameAndByTheirShape) {
   dir_.WriteFile("song.module", "long extension");
   Handle handle = 0;
   for (const char* path :
-       {"LONGDI~1\\INNER.MOD", "LONGDIRE.CTO\\INNER.MOD", "longdi~1/inner.mod"}) {
+       {"LONGD~VD\\INNER.MOD", "LONGDIRE.CTO\\INNER.MOD", "longd~vd/inner.mod"}) {
     ASSERT_EQ(Open(Path(path), Access::Read, handle), Error::None) << path;
     EXPECT_EQ(ReadAll(handle), "inner");
     EXPECT_EQ(Close(handle), Error::None);
@@ -292,9 +292,9 @@ TEST_F(DosLayer, HostNamesTypedInFullReachTheirEntries) {
     EXPECT_EQ(Close(handle), Error::None);
   }
   // A search for the typed name finds that one entry, under its short name.
-  EXPECT_EQ(Names("A+B"), std::vector<std::string>{"A_B~1"});
-  EXPECT_EQ(Names("[OLD]\\*.MOD"), std::vector<std::string>{"X_Y~1.MOD"});
-  EXPECT_EQ(Names("[OLD]\\X+Y.MOD"), std::vector<std::string>{"X_Y~1.MOD"});
+  EXPECT_EQ(Names("A+B"), std::vector<std::string>{"A_B~1X"});
+  EXPECT_EQ(Names("[OLD]\\*.MOD"), std::vector<std::string>{"X_Y~RT.MOD"});
+  EXPECT_EQ(Names("[OLD]\\X+Y.MOD"), std::vector<std::string>{"X_Y~RT.MOD"});
   EXPECT_TRUE(Names("V2.0.3").empty());  // a directory is never listed
   // An entry made outside after the directory was read is found on the miss.
   dir_.WriteFile("[old]/late+1.mod", "late");
@@ -335,7 +335,7 @@ TEST_F(DosLayer, NamesOpenedInAnyOrderReachTheirOwnFiles) {
       {"B.MOD", "B.MOD"},
       {"C.MOD", "C.MOD"},
       {"D.MOD", "D.MOD"},
-      {"LONGSO~1.MOD", "Long Song Title.mod"}};
+      {"LONGS~1O.MOD", "Long Song Title.mod"}};
   for (const std::vector<int>& order : std::vector<std::vector<int>>{
            {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {0, 2, 4, 1, 3}, {1, 1, 0, 0, 4, 4}}) {
     for (const int i : order) EXPECT_EQ(contentOf(inOrder[i].first), inOrder[i].second);
@@ -347,7 +347,7 @@ TEST_F(DosLayer, NamesOpenedInAnyOrderReachTheirOwnFiles) {
   EXPECT_EQ(contentOf("B.MOD"), "new B");
   EXPECT_EQ(contentOf("C.MOD"), "(none)");
   EXPECT_EQ(contentOf("D.MOD"), "D.MOD");
-  EXPECT_EQ(contentOf("LONGSO~1.MOD"), "Long Song Title.mod");
+  EXPECT_EQ(contentOf("LONGS~1O.MOD"), "Long Song Title.mod");
   EXPECT_EQ(contentOf("A.MOD"), "A.MOD");
 }
 
@@ -412,7 +412,7 @@ TEST_F(DosLayer, CreateNeverReplaces) {
   Handle handle = 0;
   EXPECT_EQ(Create(Path("OLD.DAT"), handle), Error::AccessDenied);
   EXPECT_EQ(Create(Path("LINK.DAT"), handle), Error::AccessDenied);
-  EXPECT_EQ(Create(Path("LONGNA~1.DAT"), handle), Error::AccessDenied);
+  EXPECT_EQ(Create(Path("LONGN~9H.DAT"), handle), Error::AccessDenied);
   EXPECT_EQ(dir_.ReadFileText("old.dat"), "keep");
   EXPECT_EQ(dir_.ReadFileText("Long Name.dat"), "long");
   EXPECT_NE(::access(dir_.Join("target.dat").c_str(), F_OK), 0);
@@ -436,7 +436,7 @@ TEST_F(DosLayer, CreateNeverReplaces) {
   // FFh is the no-break space in a name, though the screen draws it as a blank.
   ASSERT_EQ(Create(Path("\xFFX.DAT"), handle), Error::None);
   EXPECT_EQ(::access(dir_.Join("\xC2\xA0X.DAT").c_str(), F_OK), 0);
-  EXPECT_EQ(Names("*.DAT"), (std::vector<std::string>{"FRESH.DAT", "LONGNA~1.DAT", "OLD.DAT",
+  EXPECT_EQ(Names("*.DAT"), (std::vector<std::string>{"FRESH.DAT", "LONGN~9H.DAT", "OLD.DAT",
                                                       "\xFFX.DAT", "\x8ERGER.DAT"}));
 }
 
@@ -542,30 +542,30 @@ TEST_F(DosLayer, MissingCharacterDeviceIsAnUnknownUnit) {
 }
 
 TEST_F(DosLayer, IsOpenForWritingComparesTheHostFile) {
-  dir_.MakeDirectory("Modules-Old");  // short name MODULE~1, typed in full MODULES-.OLD
+  dir_.MakeDirectory("Modules-Old");  // short name MODUL~UE, typed in full MODULES-.OLD
   dir_.WriteFile("Modules-Old/log.txt", "");
   dir_.WriteFile("Modules-Old/LOG.TX", "");
   std::filesystem::create_directory_symlink("Modules-Old", dir_.Join("LINK"));
   Handle reader = 0;
   Handle writer = 0;
-  ASSERT_EQ(Open(Path("MODULE~1\\LOG.TXT"), Access::Read, reader), Error::None);
-  EXPECT_FALSE(IsOpenForWriting(Path("MODULE~1\\LOG.TXT")));
+  ASSERT_EQ(Open(Path("MODUL~UE\\LOG.TXT"), Access::Read, reader), Error::None);
+  EXPECT_FALSE(IsOpenForWriting(Path("MODUL~UE\\LOG.TXT")));
   ASSERT_EQ(Open(Path("MODULES-.OLD\\LOG.TXT"), Access::Write, writer), Error::None);
-  std::string slashed = Path("MODULE~1/LOG.TXT");
+  std::string slashed = Path("MODUL~UE/LOG.TXT");
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   for (const std::string& path :
-       {Path("MODULES-.OLD\\LOG.TXT"), Path("MODULE~1\\LOG.TXT"), slashed, Path("LINK\\LOG.TXT")}) {
+       {Path("MODULES-.OLD\\LOG.TXT"), Path("MODUL~UE\\LOG.TXT"), slashed, Path("LINK\\LOG.TXT")}) {
     EXPECT_TRUE(IsOpenForWriting(path)) << path;
   }
-  for (const std::string& path : {Path("MODULE~1\\LOG.TX"), Path("MODULE~1\\MISSING.TXT"),
-                                  Path("NODIR\\LOG.TXT"), Path("MODULE~1\\NUL")}) {
+  for (const std::string& path : {Path("MODUL~UE\\LOG.TX"), Path("MODUL~UE\\MISSING.TXT"),
+                                  Path("NODIR\\LOG.TXT"), Path("MODUL~UE\\NUL")}) {
     EXPECT_FALSE(IsOpenForWriting(path)) << path;
   }
   Close(writer);
-  EXPECT_FALSE(IsOpenForWriting(Path("MODULE~1\\LOG.TXT")));
+  EXPECT_FALSE(IsOpenForWriting(Path("MODUL~UE\\LOG.TXT")));
   // A device of the layer is one device wherever it is named.
   ASSERT_EQ(Open(Path("NUL"), Access::Write, writer), Error::None);
-  EXPECT_TRUE(IsOpenForWriting(Path("MODULE~1\\NUL.MOD")));
+  EXPECT_TRUE(IsOpenForWriting(Path("MODUL~UE\\NUL.MOD")));
   EXPECT_FALSE(IsOpenForWriting(Path("CON")));
   CloseAll();
   EXPECT_EQ(Close(reader), Error::InvalidHandle);
@@ -573,30 +573,30 @@ TEST_F(DosLayer, IsOpenForWritingComparesTheHostFile) {
 }
 
 TEST_F(DosLayer, SameFileByHostFile) {
-  dir_.MakeDirectory("Long Folder");  // LONGFO~1
+  dir_.MakeDirectory("Long Folder");  // LONGF~3T
   dir_.MakeDirectory("Modules-Old");
   dir_.WriteFile("Modules-Old/a.mod", "a");
   dir_.WriteFile("Modules-Old/b.mod", "a");
   dir_.WriteFile("Long Folder/a.mod", "a");
   std::filesystem::create_directory_symlink("Modules-Old", dir_.Join("LINK"));
-  std::string slashed = Path("MODULE~1/A.MOD");
+  std::string slashed = Path("MODUL~UE/A.MOD");
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   struct Case {
     std::string one, other;
     bool same;
   };
   const Case cases[] = {
-      {Path("MODULE~1\\A.MOD"), Path("MODULES-.OLD\\A.MOD"), true},
-      {Path("MODULE~1\\A.MOD"), slashed, true},
-      {Path("LINK\\A.MOD"), Path("MODULE~1\\A.MOD"), true},  // the host tells
-      {Path("MODULE~1\\A.MOD"), Path("MODULE~1\\B.MOD"), false},
-      {Path("MODULE~1\\A.MOD"), Path("LONGFO~1\\A.MOD"), false},
-      {Path("MODULE~1\\GONE.MOD"), Path("MODULE~1\\GONE.MOD"), true},  // one name, even unfound
-      {Path("MODULE~1\\GONE.MOD"), Path("MODULES-.OLD\\GONE.MOD"), false},
-      {Path("MODULE~1\\A.MOD"), Path("NODIR\\A.MOD"), false},
-      {Path("NUL"), Path("MODULE~1\\NUL.MOD"), true},
+      {Path("MODUL~UE\\A.MOD"), Path("MODULES-.OLD\\A.MOD"), true},
+      {Path("MODUL~UE\\A.MOD"), slashed, true},
+      {Path("LINK\\A.MOD"), Path("MODUL~UE\\A.MOD"), true},  // the host tells
+      {Path("MODUL~UE\\A.MOD"), Path("MODUL~UE\\B.MOD"), false},
+      {Path("MODUL~UE\\A.MOD"), Path("LONGF~3T\\A.MOD"), false},
+      {Path("MODUL~UE\\GONE.MOD"), Path("MODUL~UE\\GONE.MOD"), true},  // one name, even unfound
+      {Path("MODUL~UE\\GONE.MOD"), Path("MODULES-.OLD\\GONE.MOD"), false},
+      {Path("MODUL~UE\\A.MOD"), Path("NODIR\\A.MOD"), false},
+      {Path("NUL"), Path("MODUL~UE\\NUL.MOD"), true},
       {Path("NUL"), Path("CON"), false},
-      {Path("NUL"), Path("MODULE~1\\A.MOD"), false},
+      {Path("NUL"), Path("MODUL~UE\\A.MOD"), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameFile(c.one, c.other), c.same) << c.one << " " << c.other;
@@ -803,7 +803,7 @@ TEST_F(DosLayer, CurrentDirectoryInShortNames) {
   ASSERT_EQ(::chdir(dir_.Join("Long Directory/sub").c_str()), 0);
   std::string current;
   ASSERT_EQ(GetCurrentDirectory('c', current), Error::None);
-  EXPECT_EQ("C:\\" + current, Path("LONGDI~1\\SUB"));
+  EXPECT_EQ("C:\\" + current, Path("LONGD~HW\\SUB"));
   EXPECT_EQ(GetCurrentDirectory('D', current), Error::InvalidDrive);
   EXPECT_EQ(GetCurrentDrive(), 'C');
   EXPECT_TRUE(DriveExists('C'));

@@ -88,12 +88,12 @@ TEST_F(ModuleHeaderTest, MissingFileIsNotFoundAndNothingIsCreated) {
   temp.WriteFile("MODS/Acid Jazz (Remastered Version).mod", "long");
   // Each name is first found, so that the layer holds its directory's reading.
   EXPECT_EQ(ReadModuleHeader("LINK.MOD")[0], 't');
-  EXPECT_EQ(ReadModuleHeader("ACIDJA~1.MOD")[0], 'l');
+  EXPECT_EQ(ReadModuleHeader("ACIDJ~RK.MOD")[0], 'l');
   ASSERT_EQ(std::remove(temp.Join("MODS/TARGET.MOD").c_str()), 0);
   ASSERT_EQ(std::remove(temp.Join("MODS/Acid Jazz (Remastered Version).mod").c_str()), 0);
   const std::vector<std::string> before = temp.Names("MODS");
   const std::vector<std::string> subBefore = temp.Names("MODS/SUB");
-  for (const std::string path : {"NEW.MOD", "LINK.MOD", "ACIDJA~1.MOD", "C:SUB\\P1.MOD"}) {
+  for (const std::string path : {"NEW.MOD", "LINK.MOD", "ACIDJ~RK.MOD", "C:SUB\\P1.MOD"}) {
     SCOPED_TRACE(path);
     ExpectFatal(kFileNotFound, [&](auto where) { ReadModuleHeader(path, where); });
     EXPECT_EQ(temp.Names("MODS"), before);

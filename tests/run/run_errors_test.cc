@@ -71,15 +71,15 @@ TEST(FatalEnd, ALogThatIsListedCannotBeReadWhileOpen) {
 // the long one typed in full, with '/' or '\\'.
 TEST(FatalEnd, ALogNamedAnotherWayIsStillTheListedFile) {
   TempDir dir;
-  dir.MakeDirectory("Modules-Old");  // MODULE~1, typed in full MODULES-.OLD
+  dir.MakeDirectory("Modules-Old");  // MODUL~UE, typed in full MODULES-.OLD
   dir.WriteFile("Modules-Old/a.mod", Module("a", 1));
   struct Case {
     std::string spec, log;
   };
   const Case cases[] = {
-      {"module~1\\*.*", "modules-old\\dups.log"},
-      {"modules-old/*.*", "module~1\\dups.log"},
-      {"module~1/*.*", "module~1\\dups.log"},
+      {"modul~ue\\*.*", "modules-old\\dups.log"},
+      {"modules-old/*.*", "modul~ue\\dups.log"},
+      {"modul~ue/*.*", "modul~ue\\dups.log"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir.Join("Modules-Old/DUPS.LOG"));

@@ -163,10 +163,10 @@ TEST(TarvekDir, LinesHoldShortNameSizeDateTimeAndHostName) {
   EXPECT_EQ(listing.errors, "");
   EXPECT_EQ(listing.output,
             "MÖRKÖ.MOD              0  03-07-1994  21:15  Mörkö.mod\n"
-            "SPACED~1.MOD         123  03-07-1994  21:15  Space Debris Remix.mod\n"
+            "SPACE~NZ.MOD         123  03-07-1994  21:15  Space Debris Remix.mod\n"
             "BIG.MOD          1234567  01-01-1995  21:15  big.mod\n"
             "SONG.MOD            5000  03-07-1994  21:15  song.mod\n"
-            "TAB_HE~1.MOD           7  03-07-1994  21:15  tab\\x09here.mod\n");
+            "TAB_H~DF.MOD           7  03-07-1994  21:15  tab\\x09here.mod\n");
 }
 
 TEST(TarvekDir, PatternIsTakenAsTarvekTakesItFromTheDirectory) {
@@ -183,16 +183,16 @@ TEST(TarvekDir, PatternIsTakenAsTarvekTakesItFromTheDirectory) {
     std::vector<std::string> names;
   };
   const Case cases[] = {
-      {{"music", "*.mod"}, dir.path(), {"ACIDJA~1.MOD", "MÖRKÖ.MOD", "SONG.MOD"}},
-      {{"music", "acidja~1.mod"}, dir.path(), {"ACIDJA~1.MOD"}},
+      {{"music", "*.mod"}, dir.path(), {"ACIDJ~1S.MOD", "MÖRKÖ.MOD", "SONG.MOD"}},
+      {{"music", "acidj~1s.mod"}, dir.path(), {"ACIDJ~1S.MOD"}},
       {{"music", "mörkö.*"}, dir.path(), {"MÖRKÖ.MOD"}},
       {{"music", "*.TXT"}, dir.path(), {"NOTES.TXT"}},
       {{"music", "NONE*.MOD"}, dir.path(), {}},
       // A path as a finding shows it, from where tarvek ran; an absolute pattern.
-      {{".", "C:MUSIC/ACIDJA~1.MOD"}, dir.path(), {"ACIDJA~1.MOD"}},
+      {{".", "C:MUSIC/ACIDJ~1S.MOD"}, dir.path(), {"ACIDJ~1S.MOD"}},
       {{"music", "../music/S*.MOD"}, dir.path(), {"SONG.MOD"}},
       {{"/", music + "/SONG.MOD"}, "/", {"SONG.MOD"}},
-      {{}, music, {"ACIDJA~1.MOD", "MÖRKÖ.MOD", "NOTES.TXT", "SONG.MOD"}},
+      {{}, music, {"ACIDJ~1S.MOD", "MÖRKÖ.MOD", "NOTES.TXT", "SONG.MOD"}},
   };
   for (const Case& c : cases) {
     const ProgramResult listing = RunTarvekDir(c.arguments, c.directory);
@@ -283,7 +283,7 @@ TEST(TarvekDir, DeviceNameIsListedAsTheDeviceTarvekWouldRead) {
       FitsPattern(device.output, "CON             <DEVICE>  \1\1-\1\1-\1\1\1\1  \1\1:\1\1\n"))
       << device.output;
   const ProgramResult file = RunTarvekDir({dir.path(), "*.MOD"}, "/");
-  EXPECT_TRUE(file.output.starts_with("CON~1.MOD              1  ")) << file.output;
+  EXPECT_TRUE(file.output.starts_with("CON~AL.MOD             1  ")) << file.output;
   EXPECT_TRUE(file.output.ends_with("  con.mod\n")) << file.output;
 }
 

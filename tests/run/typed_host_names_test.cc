@@ -76,10 +76,10 @@ TEST_F(TypedHostNames, AsDirectoriesReachTheirFilesWithFindings) {
 }
 
 TEST_F(TypedHostNames, AsTheLastComponentListTheirEntryByItsShortName) {
-  // "a+b" is listed as A_B~1; "[old]" is a directory below a typed one.
+  // "a+b" is listed as A_B~YD; "[old]" is a directory below a typed one.
   const ProgramResult run = Run({"a+b", "tuxmath-data_2.0.3-9_all\\[old]\\*.mod", "dups.log"}, 1);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  const std::string source = ProgramDirectory(dir_.path()) + "A_B~1";
+  const std::string source = ProgramDirectory(dir_.path()) + "A_B~YD";
   const std::string d = "C:TUXMATH-DATA_2.0.3-9_ALL\\[OLD]\\D.MOD";
   ScreenStream screen;
   screen.TitleLine().Source(1, 1, source, "Same").Comparing(d).Header(true).Pair(source, d).Wait();
