@@ -291,11 +291,12 @@ Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& r
   // A search for the volume label alone: this system has none.
   if ((attributeMask & ~(kReadOnly | kArchive)) == kVolumeLabel) return Fail(Error::NoMoreFiles);
   record.directory = location.directory->snapshot;
-  // A host name typed in full finds its one entry: the eleven bytes of its short name.
+  // A host name typed in full finds its one entry: the eleven bytes of its short name. A valid
+  // short name is only ever the short name it is.
+  const std::string& name = location.lastComponent;
   const DirectoryEntry* typed =
-      location.wildcard ? nullptr : record.directory->FindTyped(location.lastComponent);
-  const ElevenBytes pattern11 =
-      typed != nullptr ? typed->elevenBytes : MakeTemplate(location.lastComponent);
+      location.wildcard || IsValidShortName(name) ? nullptr : record.directory->FindTyped(name);
+  const ElevenBytes pattern11 = typed != nullptr ? typed->elevenBytes : MakeTemplate(name);
   record.pattern.assign(pattern11.begin(), pattern11.end());
   record.attributeMask = attributeMask;
   return FindNext(record);
@@ -320,12 +321,15 @@ Error FindNext(SearchRecord& record) {
   return Fail(Error::NoMoreFiles);
 }
 
-bool HoldsTypedHostName(std::string_view path) {
+bool HoldsTypedHostName(std::string_view path, std::string* shortName) {
   HostLocation location;
   if (Locate(path, Freshness::Cached, location).code != Error::None) return false;
-  if (location.directory->snapshot->FindTyped(location.lastComponent) != nullptr) return true;
-  return !location.fresh && Reread(location).code == Error::None &&
-         location.directory->snapshot->FindTyped(location.lastComponent) != nullptr;
+  const DirectoryEntry* entry = location.directory->snapshot->FindTyped(location.lastComponent);
+  if (entry == nullptr && !location.fresh && Reread(location).code == Error::None) {
+    entry = location.directory->snapshot->FindTyped(location.lastComponent);
+  }
+  if (entry != nullptr && shortName != nullptr) *shortName = entry->shortName;
+  return entry != nullptr;
 }
 
 // --- Handles ----------------------------------------------------------------------------------

@@ -139,11 +139,12 @@ Error FindNext(SearchRecord& record);
 
 // Whether the directory of a normalised path holds an entry whose host name, carried into code
 // page 850 as the command tail is (a byte that cannot be carried kept) and upper-cased, is the
-// path's last component: the entry that a component the path rules refuse for its form, such as
-// "V2.0.3" or "A+B", stands for. Such a component then reaches that entry wherever a path holds
-// it, and a search for it finds that one entry. The directory is read again before a miss is
-// answered.
-bool HoldsTypedHostName(std::string_view path);
+// path's last component: the entry that a host name typed in full stands for, such as "V2.0.3"
+// or "A+B", which the path rules refuse for their form, or "MODS.20242", which they would cut.
+// Sets shortName, when given, to that entry's short name. Such a component reaches that entry
+// wherever a path holds it, and a search for it finds that one entry. The directory is read
+// again before a miss is answered.
+bool HoldsTypedHostName(std::string_view path, std::string* shortName = nullptr);
 
 // --- Handles ----------------------------------------------------------------------------------
 

@@ -28,18 +28,16 @@ void BuildIndexes(DirectorySnapshot& snapshot) {
     if (IsDotEntry(entry.hostName)) continue;
     snapshot.byShortName.Add(entry.shortName, i);
   }
-  // Shapes come second: a short name always wins, and the first entry in directory order wins
-  // a shape that two long names share.
+  // A host name typed in full comes second, a shape last; a shape that two long names share
+  // stands for neither of them.
   for (std::size_t i = 0; i < snapshot.entries.size(); ++i) {
     const DirectoryEntry& entry = snapshot.entries[i];
     if (IsDotEntry(entry.hostName)) continue;
     const std::string shape = NormalizedShape(entry.hostName);
-    if (!shape.empty() && shape != entry.shortName) snapshot.byShape.Add(shape, i);
-    // A name with a shape is reached by it; only a name normalisation refuses can need its typed
-    // form.
-    if (shape.empty()) {
-      std::string typed = TypedHostName(entry.hostName);
-      if (!typed.empty()) snapshot.byTypedName.push_back({std::move(typed), i});
+    if (!shape.empty() && shape != entry.shortName) snapshot.byShape.AddUnique(shape, i);
+    std::string typed = TypedHostName(entry.hostName);
+    if (!typed.empty() && typed != entry.shortName) {
+      snapshot.byTypedName.push_back({std::move(typed), i});
     }
   }
   std::stable_sort(snapshot.byTypedName.begin(), snapshot.byTypedName.end(),
@@ -93,10 +91,12 @@ DirectoryEntry DotEntry(std::string name) {
 }  // namespace
 
 const DirectoryEntry* DirectorySnapshot::Find(std::string_view upperName) const {
-  std::size_t found = byShortName.Find(upperName);
-  if (found == NameIndex::kNone) found = byShape.Find(upperName);
-  if (found == NameIndex::kNone) return FindTyped(upperName);
-  return &entries[found];
+  if (const std::size_t found = byShortName.Find(upperName); found != NameIndex::kNone) {
+    return &entries[found];
+  }
+  if (const DirectoryEntry* typed = FindTyped(upperName)) return typed;
+  const std::size_t found = byShape.Find(upperName);
+  return found == NameIndex::kNone ? nullptr : &entries[found];
 }
 
 const DirectoryEntry* DirectorySnapshot::FindTyped(std::string_view upperName) const {

@@ -39,7 +39,7 @@ struct DirectoryEntry {
   int64_t modified = 0;
 };
 
-// An entry that a path reaches only by its host name typed in full: the host name's typed form
+// An entry that a path reaches by its host name typed in full: the host name's typed form
 // (TypedHostName) and the entry's position.
 struct TypedName {
   std::string typed;
@@ -51,17 +51,20 @@ struct DirectorySnapshot {
   // "." and ".." first in a directory below the root, then every host entry in directory order.
   std::vector<DirectoryEntry> entries;
   NameIndex byShortName;
+  // The eight-three shapes of long host names; a shape that several entries share stands for
+  // none of them.
   NameIndex byShape;
-  // Only the entries whose host names path normalisation refuses for their form, sorted by the
-  // typed form; of two entries with one form, the first in directory order comes first.
+  // The entries whose typed form is not their short name, sorted by the typed form; of two
+  // entries with one form (names that differ in case alone), the first in directory order
+  // comes first.
   std::vector<TypedName> byTypedName;
 
-  // The entry an upper-case program name component names: by short name first, then by the
-  // eight-three shape of a long host name, then by a host name typed in full that normalisation
-  // refuses for its form ("V2.0.3", "A+B"). Null when none matches.
+  // The entry an upper-case program name component names: by short name first, then by a host
+  // name typed in full ("V2.0.3", "A+B", "MODS.20242"), then by the eight-three shape of a long
+  // host name that no other entry shares. Null when none matches.
   const DirectoryEntry* Find(std::string_view upperName) const;
 
-  // The entry whose host name, typed in full, is this upper-case component (the third way of
+  // The entry whose host name, typed in full, is this upper-case component (the second way of
   // Find), or null.
   const DirectoryEntry* FindTyped(std::string_view upperName) const;
 

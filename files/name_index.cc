@@ -37,14 +37,30 @@ std::size_t NameIndex::SlotOf(const Key& key) const {
   return slot;
 }
 
-void NameIndex::Add(std::string_view name, std::size_t position) {
-  Key key;
-  if (!KeyOf(name, key)) return;
+NameIndex::Slot* NameIndex::SlotToAdd(std::string_view name, Key& key) {
+  if (!KeyOf(name, key)) return nullptr;
   // At most half full, so that a miss ends soon.
   if (2 * (used_ + 1) > slots_.size()) Grow();
-  Slot& slot = slots_[SlotOf(key)];
-  if (slot.position != kFree) return;
-  slot = Slot{key.low, key.high, static_cast<uint32_t>(position)};
+  return &slots_[SlotOf(key)];
+}
+
+void NameIndex::Add(std::string_view name, std::size_t position) {
+  Key key;
+  Slot* slot = SlotToAdd(name, key);
+  if (slot == nullptr || slot->position != kFree) return;
+  *slot = Slot{key.low, key.high, static_cast<uint32_t>(position)};
+  ++used_;
+}
+
+void NameIndex::AddUnique(std::string_view name, std::size_t position) {
+  Key key;
+  Slot* slot = SlotToAdd(name, key);
+  if (slot == nullptr) return;
+  if (slot->position != kFree) {
+    slot->position = kShared;
+    return;
+  }
+  *slot = Slot{key.low, key.high, static_cast<uint32_t>(position)};
   ++used_;
 }
 
@@ -52,7 +68,7 @@ std::size_t NameIndex::Find(std::string_view name) const {
   Key key;
   if (slots_.empty() || !KeyOf(name, key)) return kNone;
   const uint32_t position = slots_[SlotOf(key)].position;
-  return position == kFree ? kNone : position;
+  return position == kFree || position == kShared ? kNone : position;
 }
 
 void NameIndex::Grow() {

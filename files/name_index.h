@@ -23,11 +23,16 @@ class NameIndex {
   // longer than kLongestName is not taken.
   void Add(std::string_view name, std::size_t position);
 
+  // Adds a name that stands for an entry only while no other entry has it: a name added a second
+  // time stands for none from then on.
+  void AddUnique(std::string_view name, std::size_t position);
+
   // The position of a name, or kNone.
   std::size_t Find(std::string_view name) const;
 
  private:
   static constexpr uint32_t kFree = UINT32_MAX;
+  static constexpr uint32_t kShared = UINT32_MAX - 1;  // a name of several entries
 
   // A name as its bytes padded with NULs to twelve, which no name holds.
   struct Key {
@@ -46,6 +51,8 @@ class NameIndex {
   // The slot of a key: the one that holds it, or the free one where it would go.
   std::size_t SlotOf(const Key& key) const;
   void Grow();
+  // The slot of a name to add, grown first; null for a name that is too long.
+  Slot* SlotToAdd(std::string_view name, Key& key);
 
   std::vector<Slot> slots_;
   std::size_t used_ = 0;

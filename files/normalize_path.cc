@@ -47,17 +47,46 @@ class PathWriter {
   char* end_ = nullptr;
 };
 
-// Writes the ordinary component that begins at rest[i] in its eight-three shape and sets whether
-// it holds a wildcard. Returns the position of the separator that ends the component (or the
-// end of rest), or kRefusedForm, writing nothing, when the rules refuse its form.
+// Whether shaping changed a component beyond upper-casing it: a dot inserted or characters cut.
+bool IsReshaped(std::string_view component, const ShapedComponent& shaped) {
+  if (component.size() != shaped.length) return true;
+  for (std::size_t i = 0; i < component.size(); ++i) {
+    if (UpperAsciiLetter(component[i]) != shaped.bytes[i]) return true;
+  }
+  return false;
+}
+
+// Writes the short name of the entry whose host name, typed in full, is this component, which
+// shaping would change (the layer is asked about the directory written so far): so "mods.20242"
+// reaches its own entry and not one that only shares its shape. Returns false, writing nothing,
+// when the directory holds no such entry.
+bool PutShortNameOfTypedHostName(PathWriter& out, std::string_view component) {
+  const std::size_t start = out.size();
+  for (const char c : component) out.Put(UpperAsciiLetter(c));
+  std::string shortName;
+  const bool found = dos::HoldsTypedHostName(out.text(), &shortName);
+  out.Truncate(start);
+  if (found) out.Append(shortName);
+  return found;
+}
+
+// Writes the ordinary component that begins at rest[i] in its eight-three shape, or, when
+// shaping would change it, as the short name of the entry whose host name it is typed in full.
+// Sets whether it holds a wildcard. Returns the position of the separator that ends the
+// component (or the end of rest), or kRefusedForm, writing nothing, when the rules refuse its
+// form.
 std::size_t PutShapedComponent(PathWriter& out, std::string_view rest, std::size_t i,
                                bool& wildcard, const std::source_location& where) {
   if (rest[i] == kBlank) FatalError(kBadFileName, where);
   ShapedComponent shaped;
   const std::size_t length = ShapeComponent(rest.substr(i), shaped);
   if (length == kRefusedForm) return kRefusedForm;
-  out.Append(shaped.text());
   wildcard = shaped.wildcard;
+  const std::string_view component = rest.substr(i, length);
+  // No host name typed in full holds a wildcard.
+  if (wildcard || !IsReshaped(component, shaped) || !PutShortNameOfTypedHostName(out, component)) {
+    out.Append(shaped.text());
+  }
   return i + length;
 }
 
@@ -218,8 +247,11 @@ void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
     FatalError(kDeviceUnavailable, where);
   }
 
-  // The shaping adds at most one dot for every nine characters of rest.
-  std::size_t capacity = 2 + 2 + directory.size() + rest.size() + rest.size() / 9 + 1;
+  // A component grows at most to twice its length: shaping adds one dot to nine characters or
+  // more, and the short name (at most twelve characters) written for a component typed in full
+  // stands for one of at least six ("a.mode"). Such a component is also written as typed for a
+  // moment, to ask the layer about it.
+  std::size_t capacity = 2 + 2 + directory.size() + 2 * rest.size() + 1;
   PathWriter out(normalized.path, capacity + kPatternRoom);
   std::size_t rootLength = prefix.size();
   if (networkName) {

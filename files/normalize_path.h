@@ -19,7 +19,9 @@ struct NormalizedPath {
   std::size_t normalDirectoryLength = 0;
 };
 
-// Normalises spec. A component that the rules refuse for its form (a bad character, bad dots)
+// Normalises spec. A component that shaping would change (LONGFILENAME, mods.20242) is written
+// as the short name of the entry of its directory whose host name it is, and in its shape where
+// there is none. A component that the rules refuse for its form (a bad character, bad dots)
 // stands as it is for the entry of its directory whose host name it is; with no such entry, and
 // always for a C0 byte (below 20h), ':' or a wildcard in it, it ends the run with error 64, as
 // do a component beginning with a blank and a result over 129 characters. An unknown drive or

@@ -205,7 +205,7 @@ std::string NormalizedShape(std::string_view hostName) {
 
 std::string TypedHostName(std::string_view hostName) {
   std::string typed = UpperCase(Cp850FromUtf8(hostName, std::nullopt));
-  if (typed.empty() || typed.front() == ' ' || !ShapeOf(typed).empty()) return {};
+  if (typed.empty() || typed.front() == ' ') return {};
   for (const char c : typed) {
     if (IsUntypable(c)) return {};
   }

@@ -31,10 +31,9 @@ std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostName
 // normalisation would refuse the name.
 std::string NormalizedShape(std::string_view hostName);
 
-// The form in which a host name that path normalisation refuses (several dots, '+', '[' and the
-// like) is typed in full: carried into code page 850 as the command tail is (a byte that cannot
-// be carried kept as it is) and upper-cased. Empty for a name whose form normalisation accepts,
-// and for one that cannot be typed as one component (a C0 byte, ':', '\\', '*', '?', a leading
+// The form in which a host name is typed in full to reach its entry: carried into code page 850
+// as the command tail is (a byte that cannot be carried kept as it is) and upper-cased. Empty
+// for a name that cannot be typed as one component (a C0 byte, ':', '\\', '*', '?', a leading
 // blank).
 std::string TypedHostName(std::string_view hostName);
 

@@ -1,9 +1,12 @@
 // Short names of an arbitrary directory: every entry gets a valid eight-three name, no two
-// alike and none a device name, and the typed-in-full shape of a host name is eight-three too.
+// alike and none a device name; without one of the entries, no short name passes from one of the
+// others to another; the eight-three shape of a host name is eight-three too, and its typed form
+// upper case.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,11 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(!IsDeviceName(shortName));
     FUZZ_CHECK(seen.insert(shortName).second);
   }
+  if (!hostNames.empty()) {
+    // The directory without its first entry: each other entry keeps its name, or takes one that
+    // no other entry had.
+    const std::vector<std::string> others(hostNames.begin() + 1, hostNames.end());
+    const std::vector<std::string> otherNames = tarvek::dos::MakeShortNames(others);
+    std::map<std::string, std::size_t> before;
+    for (std::size_t i = 1; i < shortNames.size(); ++i) before[shortNames[i]] = i - 1;
+    for (std::size_t i = 0; i < otherNames.size(); ++i) {
+      const auto found = before.find(otherNames[i]);
+      FUZZ_CHECK(found == before.end() || found->second == i);
+    }
+  }
   for (const std::string& hostName : hostNames) {
     const std::string shape = tarvek::dos::NormalizedShape(hostName);
     FUZZ_CHECK(shape.size() <= 12);
-    // A name that has a shape is reached by it, never by its typed form.
-    FUZZ_CHECK(shape.empty() || tarvek::dos::TypedHostName(hostName).empty());
+    for (const char c : tarvek::dos::TypedHostName(hostName)) FUZZ_CHECK(c < 'a' || c > 'z');
     tarvek::dos::CarryHostName(hostName);
   }
   return 0;

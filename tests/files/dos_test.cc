@@ -264,6 +264,32 @@ TEST_F(DosLayer, LongNamesAreReachedByShortNameAndByTheirShape) {
   EXPECT_EQ(Names("LONGDIRE.CTO\\*.*"), std::vector<std::string>{"INNER.MOD"});
 }
 
+// Two long names of one shape: each typed in full reaches its own entry (normalisation writes
+// it as the short name that HoldsTypedHostName gives), and the shape reaches neither until one
+// of them is gone.
+TEST_F(DosLayer, AShapeThatTwoEntriesShareStandsForNeither) {
+  dir_.MakeDirectory("mods.20231");
+  dir_.MakeDirectory("mods.20242");
+  dir_.WriteFile("mods.20231/a.mod", "old");
+  dir_.WriteFile("mods.20242/a.mod", "new");
+  std::string shortName;
+  ASSERT_TRUE(HoldsTypedHostName(Path("MODS.20242"), &shortName));
+  EXPECT_EQ(shortName, "MODS~TW.202");
+  ASSERT_TRUE(HoldsTypedHostName(Path("mods.20231"), &shortName));
+  EXPECT_EQ(shortName, "MODS~0Y.202");
+  EXPECT_FALSE(HoldsTypedHostName(Path("MODS.20243"), &shortName));
+  Handle handle = 0;
+  ASSERT_EQ(Open(Path("MODS~TW.202\\A.MOD"), Access::Read, handle), Error::None);
+  EXPECT_EQ(ReadAll(handle), "new");
+  Close(handle);
+  EXPECT_EQ(Open(Path("MODS.202\\A.MOD"), Access::Read, handle), Error::PathNotFound);
+  SearchRecord record;
+  EXPECT_EQ(FindFirst(Path("MODS.202\\*.*"), 0, record), Error::PathNotFound);
+  test::RemoveTree(dir_.Join("mods.20231"));
+  ASSERT_EQ(Open(Path("MODS.202\\A.MOD"), Access::Read, handle), Error::None);
+  EXPECT_EQ(ReadAll(handle), "new");
+}
+
 // A host name that the path rules refuse for its form, typed in full, stands for its entry.
 TEST_F(DosLayer, HostNamesTypedInFullReachTheirEntries) {
   dir_.MakeDirectory("v2.0.3");

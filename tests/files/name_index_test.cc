@@ -45,5 +45,18 @@ TEST(NameIndex, FirstPositionStaysAndLongNamesAreNotTaken) {
   EXPECT_EQ(index.Find("ABCDEFGHI.MO"), NameIndex::kNone);
 }
 
+TEST(NameIndex, ANameAddedUniqueTwiceStandsForNone) {
+  NameIndex index;
+  index.AddUnique("MODS.202", 1);
+  index.AddUnique("MODS.202", 2);
+  index.AddUnique("MODS.202", 3);
+  index.AddUnique("MODS.201", 4);
+  // Growing the table keeps the mark.
+  for (int i = 0; i < 100; ++i) index.AddUnique(NameNumber(i), static_cast<std::size_t>(i + 10));
+  EXPECT_EQ(index.Find("MODS.202"), NameIndex::kNone);
+  EXPECT_EQ(index.Find("MODS.201"), 4u);
+  EXPECT_EQ(index.Find(NameNumber(99)), 109u);
+}
+
 }  // namespace
 }  // namespace tarvek::dos

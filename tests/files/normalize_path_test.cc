@@ -245,6 +245,26 @@ TEST_F(NormalizePathTest, HostNamesTypedInFull) {
               [&](auto where) { NormalizePathInto(Expand("@V2.0.3\\A+B"), normalized, where); });
 }
 
+// A component that shaping would change stands first for the entry whose host name it is,
+// written as that entry's short name; only where none is there does its shape stand.
+TEST_F(NormalizePathTest, LongHostNamesTypedInFull) {
+  temp.MakeDirectory("music/mods.20231");
+  temp.MakeDirectory("music/mods.20242/LongDirectoryName");
+  temp.WriteFile("music/song.module", "");
+  ExpectPaths({
+      {"mods.20242\\*.mod", "@MODS~TW.202\\*.MOD", true},
+      {"mods.20231/x", "@MODS~0Y.202/X"},
+      {"MODS.20242\\longdirectoryname\\", "@MODS~TW.202\\LONGD~VD\\"},
+      {"song.module", "@SONG~ZU.MOD"},
+      {"mods.20242\\..\\song.module", "@SONG~ZU.MOD"},
+      // No host name is the one typed: the shape.
+      {"mods.20243\\x", "@MODS.202\\X"},
+      {"song.modul", "@SONG.MOD"},
+      {"nodir\\song.module", "@NODIR\\SONG.MOD"},
+      {"song.module*", "@SONG.MOD"},
+  });
+}
+
 TEST_F(NormalizePathTest, UnknownDrive) {
   // The drive is checked first, whatever follows it.
   for (const char* spec : {"D:\\A.MOD", "d:", "Q:|", "1:A.MOD", "A:\\"}) {

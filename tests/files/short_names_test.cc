@@ -199,7 +199,7 @@ TEST(ShortNames, NormalizedShapeOfLongHostNames) {
   for (const Case& c : cases) EXPECT_EQ(NormalizedShape(c.hostName), c.shape) << c.hostName;
 }
 
-TEST(ShortNames, TypedFormOfHostNamesThatNormalisationRefuses) {
+TEST(ShortNames, TypedFormOfHostNames) {
   struct Case {
     std::string_view hostName;
     std::string_view typed;
@@ -212,13 +212,13 @@ TEST(ShortNames, TypedFormOfHostNamesThatNormalisationRefuses) {
       {"x,y;z=1 <\"|>.mod", "X,Y;Z=1 <\"|>.MOD"},
       {".hidden", ".HIDDEN"},
       {"...", "..."},
+      {"mods.20242", "MODS.20242"},
+      {"LongDirectoryName", "LONGDIRECTORYNAME"},
+      {"a b", "A B"},
+      {"readme", "README"},
       {"m\xC3\xB6rk\xC3\xB6+1", "M\x99RK\x99+1"},  // carried into code page 850 and upper-cased
       {"bad\xFF+", "BAD\xFF+"},                    // a byte that is not UTF-8 is kept
       {"a+\xE2\x82\xAC", "A+\xE2\x90\xAC"},        // ... and upper-cased like the command tail
-      // Names that normalisation accepts are reached by their short name or their shape.
-      {"readme", ""},
-      {"LongDirectoryName", ""},
-      {"a b", ""},
       // Names that cannot be typed as one component.
       {"a:b.c.d", ""},
       {"a\\b.c.d", ""},

@@ -87,6 +87,46 @@ TEST_F(TypedHostNames, AsTheLastComponentListTheirEntryByItsShortName) {
   EXPECT_EQ(Findings("DUPS.LOG"), FindingLine(true, source, d));
 }
 
+// Two directories of one eight-three shape, as dated dumps are named: each typed in full is
+// listed, read and logged in its own directory, and the shape they share reaches neither.
+TEST_F(TypedHostNames, LongNamesOfOneShapeReachTheirOwnDirectories) {
+  dir_.MakeDirectory("mods.20231");
+  dir_.MakeDirectory("mods.20242");
+  dir_.WriteFile("mods.20231/a.mod", Module("Old", 1));
+  dir_.WriteFile("mods.20231/b.mod", Module("Old", 1));
+  dir_.WriteFile("mods.20242/c.mod", Module("New", 2));
+  dir_.WriteFile("mods.20242/d.mod", Module("New", 2));
+  const std::vector<std::string> old = dir_.Names("mods.20231");
+  struct Case {
+    std::string directory, first, second, title;
+  };
+  const Case cases[] = {
+      {"mods.20242", "C:MODS.20242/C.MOD", "C:MODS.20242/D.MOD", "New"},
+      {"mods.20231", "C:MODS.20231/A.MOD", "C:MODS.20231/B.MOD", "Old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const std::string spec = c.directory + "/*.mod";
+    const ProgramResult run = Run({spec, spec, c.directory + "/dups.log"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, ScreenStream()
+                              .TitleLine()
+                              .Source(1, 2, c.first, c.title)
+                              .Comparing(c.second)
+                              .Header(true)
+                              .Pair(c.first, c.second)
+                              .Source(2, 2, c.second, c.title)
+                              .bytes());
+    EXPECT_EQ(Findings(c.directory + "/DUPS.LOG"), FindingLine(true, c.first, c.second));
+    // The older directory holds no log until its own run.
+    if (c.title == "New") {
+      EXPECT_EQ(dir_.Names("mods.20231"), old);
+    }
+  }
+  const ProgramResult shape = Run({"mods.202/*.mod"});
+  EXPECT_EQ(shape.output, ScreenStream().NoMatch("MODS.202/*.MOD").bytes());
+}
+
 TEST_F(TypedHostNames, ANameThatMatchesNoEntryKeepsItsError) {
   const std::vector<std::string> specs = {
       "v2.0.4/*.mod",                  // no such directory
