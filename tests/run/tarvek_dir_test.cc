@@ -120,7 +120,7 @@ TEST(TarvekDir, NamesAreTarvekNamesWhereAliasesCollide) {
   TempDir dir;
   std::uint8_t seed = 0;
   const auto write = [&](const std::string& name) { dir.WriteFile(name, Module(name, ++seed)); };
-  // Long names sharing a basis, past the tenth alias, where the basis shortens.
+  // Long names sharing a basis.
   for (int k = 1; k <= 11; ++k) write("Song Title " + std::to_string(100 + k) + ".mod");
   // Case-only twins; old device names; names the eight-three rules refuse.
   for (const char* name : {"TWIN.MOD", "Twin.mod", "twin.mod", "con.mod", "NUL", "prn.txt",
@@ -147,6 +147,37 @@ TEST(TarvekDir, NamesAreTarvekNamesWhereAliasesCollide) {
   const std::vector<std::string> names = ListedShortNames(listing);
   EXPECT_EQ(names.size(), 32u);
   EXPECT_EQ(names, TarvekNames(dir.path()));
+}
+
+// A user deletes a duplicate by the name a finding shows, then a new download arrives: every
+// other file keeps its name in both programs, and the deleted file's name names nothing.
+TEST(TarvekDir, NamesStayWithTheirFilesAsFilesComeAndGo) {
+  TempDir dir;
+  for (const char* name : {"Stardust copy1.mod", "Stardust copy2.mod", "Stardust original.mod"}) {
+    dir.WriteFile(name, Module("Stardust", 1));
+  }
+  dir.WriteFile("Stardust remix.mod", Module("Stardust remix", 2));
+  const std::vector<std::string> before = TarvekNames(dir.path());
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_EQ(ListedShortNames(RunTarvekDir({dir.path()}, "/")), before);
+  const std::vector<std::string> copy2 = Lines(RunTarvekDir({dir.path(), before[1]}, "/").output);
+  ASSERT_EQ(copy2.size(), 1u);
+  ASSERT_EQ(copy2[0].substr(45), "Stardust copy2.mod");
+  ASSERT_EQ(::unlink(dir.Join(copy2[0].substr(45)).c_str()), 0);
+
+  const std::vector<std::string> deleted = TarvekNames(dir.path());
+  EXPECT_EQ(deleted, (std::vector<std::string>{before[0], before[2], before[3]}));
+  EXPECT_EQ(ListedShortNames(RunTarvekDir({dir.path()}, "/")), deleted);
+  EXPECT_EQ(RunTarvekDir({dir.path(), before[1]}, "/").output, "");
+
+  dir.WriteFile("Stardust live.mod", Module("Stardust live", 3));
+  const std::vector<std::string> downloaded = TarvekNames(dir.path());
+  ASSERT_EQ(downloaded.size(), 4u);
+  EXPECT_EQ(downloaded[0], before[0]);
+  EXPECT_NE(downloaded[1], before[1]);
+  EXPECT_EQ(downloaded[2], before[2]);
+  EXPECT_EQ(downloaded[3], before[3]);
+  EXPECT_EQ(ListedShortNames(RunTarvekDir({dir.path()}, "/")), downloaded);
 }
 
 TEST(TarvekDir, LinesHoldShortNameSizeDateTimeAndHostName) {
