@@ -203,11 +203,11 @@ def demo_modules():
         ("ACIDCOPY.MOD", acid, "exact copy of ACIDJAZZ.MOD: duplicate"),
         ("Acid Jazz (Remastered Version).mod", retitled(acid, b"acid jazz remaster"),
          "retitled copy of ACIDJAZZ.MOD (a long mixed-case name with blanks, listed as "
-         "ACIDJA~1.MOD): possible duplicate"),
+         "ACIDJ~RK.MOD): possible duplicate"),
         ("CHIPTUNE.MOD", chip, "original, shorter than the 4096 bytes compared"),
         ("chiptune-v2.mod", with_byte_changed(chip, 1500),
          "near miss: differs from CHIPTUNE.MOD in one byte of its first pattern, listed as "
-         "CHIPTU~1.MOD: no finding"),
+         "CHIPT~TE.MOD: no finding"),
         ("DEEPBLUE.MOD", deep, "original"),
         ("DEEPBLU2.MOD", with_byte_changed(deep, 8000),
          "differs from DEEPBLUE.MOD only after byte 4096: the program compares 4096 bytes, so "
@@ -218,7 +218,7 @@ def demo_modules():
          "possible duplicate"),
         ("STARDUST.MOD", stardust, "original"),
         ("stardust.mod", stardust,
-         "exact copy whose name differs only in case, listed as STARDU~1.MOD: duplicate"),
+         "exact copy whose name differs only in case, listed as STARD~HV.MOD: duplicate"),
         ("TECHNO.MOD", techno, "original, 40 KiB"),
         ("TECHNO2.MOD", retitled(techno, b"techno drive 2"),
          "retitled copy of TECHNO.MOD: possible duplicate"),

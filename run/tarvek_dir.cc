@@ -37,11 +37,11 @@ as tarvek sees them: every entry of tarvek's listing there, in its order, with
 its short name, its size in bytes (<DIR> for a directory), the date and time of
 its last change and its host name.
 
-DIRECTORY is a host path, or a tarvek path with short names such as MEINEM~1 or
-'C:\MODS\MEINEM~1', taken as tarvek takes it; a host directory of the name
+DIRECTORY is a host path, or a tarvek path with short names such as MEINE~HY or
+'C:\MODS\MEINE~HY', taken as tarvek takes it; a host directory of the name
 comes first.
 
-PATTERN is a tarvek specification, such as '*.MOD' or ACIDJA~1.MOD, taken as
+PATTERN is a tarvek specification, such as '*.MOD' or ACIDJ~RK.MOD, taken as
 tarvek takes it: upper-cased and from DIRECTORY. Only the entries that it
 matches are listed. Quote it, so that the shell does not expand it.
 
