@@ -69,7 +69,7 @@ TEST(OneDirectoryWrittenTwoWays, NeverShowsAFileAsItsOwnDuplicate) {
   dir.WriteFile("long_folder_name/c.mod", Module("Other", 2));
   std::filesystem::create_directory_symlink("long_folder_name", dir.Join("link"));
   const std::string full =
-      ProgramDirectory(dir.Join("long_folder_name"));  // short names: ...\LONG_F~1\ and so on
+      ProgramDirectory(dir.Join("long_folder_name"));  // short names: ...\LONG_~DA\ and so on
   const std::string typed = "C:LONG_FOLDER_NAME\\";
   struct Case {
     std::string source, compare;  // as typed, from the temporary directory

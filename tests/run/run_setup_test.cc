@@ -23,7 +23,7 @@ class SetUpRunIn : public ::testing::Test {
   void TearDown() override { ASSERT_EQ(chdir(saved_), 0); }
 
   test::TempDir dir_;
-  std::string path_;  // e.g. C:\TMP\TARVEK~1\ for the working directory
+  std::string path_;  // e.g. C:\TMP\TV3KQ9ZA\ for the working directory
   char saved_[4096] = {};
 };
 
