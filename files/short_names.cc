@@ -114,6 +114,33 @@ std::string AliasOf(const AliasParts& parts, const AliasForm& form) {
   return AliasWith(parts, form, HashDigitsOf(parts, form));
 }
 
+// Gives each pending entry its alias of this form where no other pending entry would get the
+// same one and no entry holds it already. Every entry of an alias that is not given moves on to
+// the next form, so that the alias names none of them; it is added to `shared`, and those
+// entries are returned, in directory order.
+std::vector<std::size_t> GiveAliasesOfForm(const AliasForm& form,
+                                           const std::vector<std::size_t>& pending,
+                                           const std::vector<AliasParts>& parts,
+                                           std::unordered_set<std::string>& taken,
+                                           std::unordered_set<std::string>& shared,
+                                           std::vector<std::string>& shortNames) {
+  std::vector<std::string> aliases(pending.size());
+  for (std::size_t k = 0; k < pending.size(); ++k) aliases[k] = AliasOf(parts[pending[k]], form);
+  std::unordered_map<std::string_view, std::size_t> uses;
+  uses.reserve(aliases.size());
+  for (const std::string& alias : aliases) ++uses[alias];
+  std::vector<std::size_t> left;
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    if (uses[aliases[k]] == 1 && taken.insert(aliases[k]).second) {
+      shortNames[pending[k]] = aliases[k];
+    } else {
+      shared.insert(aliases[k]);
+      left.push_back(pending[k]);
+    }
+  }
+  return left;
+}
+
 // Gives names that stay unique and valid to the entries whose alias is shared even in its
 // longest form, which takes a hash that agrees by chance with other names' in two, four and six
 // characters (40,000 names of one basis reach it about once in 4,000 such directories, a few
@@ -172,28 +199,10 @@ std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostName
     parts[i].hash = AliasHash(hostNames[i]);
     pending.push_back(i);
   }
-  // Then each form in turn: an alias that no other entry would get in the same form and that
-  // no entry keeps as its own name is given; every entry of an alias that is not moves on to
-  // the next form together, so that the alias names none of them.
+  // Then each form in turn, for the entries whose alias of the form before was shared.
   std::unordered_set<std::string> shared;
   for (const AliasForm& form : kAliasForms) {
-    std::vector<std::string> aliases(pending.size());
-    std::unordered_map<std::string_view, std::size_t> uses;
-    uses.reserve(pending.size());
-    for (std::size_t k = 0; k < pending.size(); ++k) {
-      aliases[k] = AliasOf(parts[pending[k]], form);
-    }
-    for (const std::string& alias : aliases) ++uses[alias];
-    std::vector<std::size_t> next;
-    for (std::size_t k = 0; k < pending.size(); ++k) {
-      if (uses[aliases[k]] == 1 && taken.insert(aliases[k]).second) {
-        shortNames[pending[k]] = aliases[k];
-      } else {
-        shared.insert(aliases[k]);
-        next.push_back(pending[k]);
-      }
-    }
-    pending = std::move(next);
+    pending = GiveAliasesOfForm(form, pending, parts, taken, shared, shortNames);
   }
   GiveLastResortAliases(pending, parts, taken, shared, shortNames);
   return shortNames;
