@@ -64,7 +64,7 @@ TEST(ReadLogFindings, TheWorkedExampleGivesItsTwoFindings) {
 TEST(ReadLogFindings, LinesAsTheChannelWritesThemReadBack) {
   const std::string longSource = "C:" + std::string(240, 'D') + "/A.MOD";
   const std::pair<std::string, std::string> cases[] = {
-      {"C:DEMO/ACIDCOPY.MOD", "C:DEMO/ACIDJA~1.MOD"},
+      {"C:DEMO/ACIDCOPY.MOD", "C:DEMO/ACIDJ~RK.MOD"},
       {"C:\\MUSIC\\MODS\\ABCDEFGH.MOD", "C:\\MUSIC\\MODS\\XY.MOD"},
       {"C:X.MOD", "C:Y.MOD"},
       {"C:\\A\\BB.MOD", "Z"},
