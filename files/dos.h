@@ -21,6 +21,7 @@ enum class Error : uint16_t {
   NoHandle = 4,
   AccessDenied = 5,
   InvalidHandle = 6,
+  InsufficientMemory = 8,
   InvalidDrive = 15,
   NoMoreFiles = 18,
   SharingViolation = 32,
@@ -130,7 +131,9 @@ struct SearchRecord {
 // Starts a search for the normalised pattern (drive, directory, wildcard name, or a host name
 // typed in full). Mask 0 returns plain, read-only and archive files only. Fails with PathNotFound
 // for a missing directory or a wildcard in a directory component, with NoMoreFiles when nothing
-// matches. A device name without wildcards (NUL, CON.TXT) is found in any existing directory, with
+// matches. A directory of the path that the host will not read is that failure, never an empty
+// match: NoHandle (no descriptor), AccessDenied (no permission), InsufficientMemory, or a device
+// failure. A device name without wildcards (NUL, CON.TXT) is found in any existing directory, with
 // kDevice.
 Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& record);
 

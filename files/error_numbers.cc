@@ -45,6 +45,8 @@ int OpenFailureNumber(dos::Error error) {
     case dos::Error::NoHandle:
     case dos::Error::CannotMake:
       return kTooManyFiles;
+    case dos::Error::InsufficientMemory:
+      return kOutOfMemory;
     case dos::Error::FailedOnCritical:
       return LastDeviceFailureNumber();
     default:
@@ -53,6 +55,7 @@ int OpenFailureNumber(dos::Error error) {
 }
 
 int TransferFailureNumber(dos::Error error) {
+  if (error == dos::Error::InsufficientMemory) return kOutOfMemory;
   if (error == dos::Error::FailedOnCritical) return LastDeviceFailureNumber();
   return IsSharingOrLock(error) ? kPermissionDenied : kPathFileAccessError;
 }

@@ -46,13 +46,14 @@ int DeviceFailureNumber(const dos::CriticalError& failure);
 // Whether the layer refused a call for a sharing or lock violation.
 bool IsSharingOrLock(dos::Error error);
 
-// The error number of an open or a create that the file-system layer could not make: 76 for a
-// missing directory, 67 for no free handle or a full directory, the device failure's number,
-// 70 for a sharing or lock violation, 75 for every other refusal.
+// The error number of an open, a create or a directory search that the file-system layer could
+// not make: 76 for a missing directory, 67 for no free handle or a full directory, 7 for want of
+// memory, the device failure's number, 70 for a sharing or lock violation, 75 for every other
+// refusal.
 int OpenFailureNumber(dos::Error error);
 
-// The error number of a refused seek, read, write, cut or close: the device failure's number,
-// 70 for a sharing or lock violation, 75 otherwise.
+// The error number of a refused seek, read, write, cut or close: 7 for want of memory, the
+// device failure's number, 70 for a sharing or lock violation, 75 otherwise.
 int TransferFailureNumber(dos::Error error);
 
 }  // namespace tarvek

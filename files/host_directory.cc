@@ -120,6 +120,13 @@ const DirectoryEntry* DirectorySnapshot::FindHostName(std::string_view hostName)
 int ReadDirectory(const std::string& hostPath, std::shared_ptr<const DirectorySnapshot>& result) {
   const int directoryFd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd < 0) return errno;
+  // Names that can be read but lead nowhere the user may reach (no search permission) are no
+  // reading: the files are there, so the directory is refused, not empty.
+  if (::faccessat(directoryFd, ".", X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    ::close(directoryFd);
+    return error;
+  }
   DIR* directory = ::fdopendir(directoryFd);
   if (directory == nullptr) {
     const int error = errno;

@@ -41,6 +41,8 @@ ExtendedError FromErrno(int error, HostCall call) {
     case EISDIR:
     case ETXTBSY:
       return PlainError(Error::AccessDenied);
+    case ENOMEM:
+      return PlainError(Error::InsufficientMemory);
     case EBUSY:
     case EAGAIN:
       return PlainError(call == HostCall::Read || call == HostCall::Write || call == HostCall::Lock

@@ -25,17 +25,23 @@ struct SearchState {
 };
 SearchState search;
 
-// The name the search found, or the empty name once it has none. A device failure met on the
-// way ends the run; every other failure only ends the search.
+// Whether a search that found nothing only ran out of names: no entry matches, or the
+// directory does not exist.
+bool IsEmptyMatch(dos::Error error) {
+  return error == dos::Error::NoMoreFiles || error == dos::Error::FileNotFound ||
+         error == dos::Error::PathNotFound;
+}
+
+// The name the search found, or the empty name once it has none. A search that failed for
+// another reason (no descriptor, no permission, no memory, a device failure) is no empty match:
+// it ends the run with its error.
 std::string TakeFound(dos::Error error, const std::source_location& where) {
   if (error == dos::Error::None) {
     search.active = true;
     return search.record.name;
   }
   search.active = false;
-  if (error == dos::Error::FailedOnCritical) {
-    FatalError(DeviceFailureNumber(dos::GetExtendedError().failure), where);
-  }
+  if (!IsEmptyMatch(error)) FatalError(OpenFailureNumber(error), where);
   return {};
 }
 

@@ -21,7 +21,9 @@ struct NameList {
   std::vector<std::string> slots = std::vector<std::string>(kNameListCapacity + 1);
 };
 
-// The first name matching spec, or the empty string; (re)starts the search.
+// The first name matching spec, or the empty string when none matches or its directory does
+// not exist; (re)starts the search. A directory that cannot be read ends the run with its error
+// (67 no descriptor, 75 no permission, 7 no memory, or the device failure's).
 std::string FirstMatch(std::string_view spec,
                        std::source_location where = std::source_location::current());
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/program_end.h"
 #include "files/fatal_error.h"
 #include "files/listing.h"
 #include "run/command_tail.h"
@@ -22,13 +23,18 @@ constexpr std::string_view kTitleLine =
     "TARVEK v1.2 Checks for duplicate MOD files     (c) 1994 by Quillmoor Software";
 static_assert(kTitleLine.size() == kTitleLineLength);
 
-// The end of a run whose specification matches no file, where the cursor stands.
+// A run that compared nothing because a specification matched no file: a job run unattended
+// over a mistyped or unmounted directory must not pass for one that found no duplicates.
+constexpr int kNoMatchExitCode = 1;
+
+// The end of a run whose specification matches no file, where the cursor stands: the normal
+// end but for its exit code.
 [[noreturn]] void EndWithNoMatch(std::string_view spec) {
   PrintItem(kScreenChannel, "", Separator::EndLine);
   PrintItem(kScreenChannel, "No Files match:  ", Separator::Join);
   PrintItem(kScreenChannel, spec, Separator::EndLine);
   PrintItem(kScreenChannel, "", Separator::EndLine);
-  EndRun();
+  EndProgram(kNoMatchExitCode);
 }
 
 // Memory for names, paths and the console's state that cannot be had ends the run like any

@@ -195,8 +195,8 @@ int ListDirectory(const std::string& directory, const std::string& pattern) {
   }
   std::string lines;
   std::string name = FirstEntry(spec, dos::kDirectory);
-  // tarvek takes a directory it cannot search as one without matching files; a listing of it
-  // is an error.
+  // tarvek takes a missing directory as one without matching files; a listing of it is an
+  // error. A directory that cannot be read has ended the listing already.
   if (const dos::Error error = dos::GetExtendedError().code;
       name.empty() && error != dos::Error::None && error != dos::Error::NoMoreFiles) {
     return Complain(pattern.empty() ? directory : pattern, ErrorText(OpenFailureNumber(error)));

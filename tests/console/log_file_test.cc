@@ -409,6 +409,9 @@ FileState StateOf(const TempDir& dir, const char* name) {
   return {dir.ReadFileText(name), info.st_mtim};
 }
 
+// A run in a directory without modules ends as one whose specification matched nothing.
+constexpr int kNoMatchExitCode = 1;
+
 // A run of the built program with this log name in a directory without modules: a log it may
 // replace holds the heading after the run; any other file is left as it was.
 TEST(OpenLog, ReplacesOnlyAnEmptyFileOrALogOfItsOwn) {
@@ -438,7 +441,7 @@ TEST(OpenLog, ReplacesOnlyAnEmptyFileOrALogOfItsOwn) {
     const FileState before = StateOf(dir, "target.mod");
     const test::ProgramResult run = test::RunProgram({"*.XM", "*.XM", "target.mod"}, dir.path());
     if (c.replaced) {
-      EXPECT_EQ(run.exitCode, 0) << run.output;
+      EXPECT_EQ(run.exitCode, kNoMatchExitCode) << run.output;
       EXPECT_TRUE(HasShape(dir.ReadFileText("target.mod"), kHeadShape));
     } else {
       // The report is all there is: nothing of the run is shown, nothing written.
@@ -453,9 +456,9 @@ TEST(OpenLog, ReplacesOnlyAnEmptyFileOrALogOfItsOwn) {
 TEST(OpenLog, DeviceNamesAreUnaffectedByTheReplacementRule) {
   TempDir dir;
   const test::ProgramResult nul = test::RunProgram({"*.XM", "*.XM", "nul"}, dir.path());
-  EXPECT_EQ(nul.exitCode, 0) << nul.output;
+  EXPECT_EQ(nul.exitCode, kNoMatchExitCode) << nul.output;
   const test::ProgramResult con = test::RunProgram({"*.XM", "*.XM", "con.log"}, dir.path());
-  EXPECT_EQ(con.exitCode, 0) << con.output;
+  EXPECT_EQ(con.exitCode, kNoMatchExitCode) << con.output;
   EXPECT_TRUE(HasShape(con.output.substr(0, kHeadLength), kHeadShape)) << con.output;
   EXPECT_TRUE(dir.Names().empty());
 }

@@ -1,9 +1,7 @@
 #include "files/dos.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -23,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/restricted_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvek::dos {
@@ -47,13 +46,6 @@ int InChild(const std::function<int()>& body) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool BecomeNobody() {
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) return false;
-  return ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
-         ::setuid(nobody->pw_uid) == 0;
 }
 
 // A temporary directory as the current directory, and program paths into it.
@@ -807,7 +799,7 @@ TEST_F(DosLayer, PermissionsOfAnUnprivilegedUser) {
   dir_.WriteFile("CLOSED/IN.MOD", "in");
   ::chmod(dir_.Join("CLOSED").c_str(), 0700);
   const int result = InChild([&] {
-    if (!BecomeNobody()) return kChildSkipped;
+    if (!test::BecomeUnprivileged()) return kChildSkipped;
     SearchRecord record;
     if (FindFirst(Path("LOCKED.MOD"), 0, record) != Error::None) return 1;
     if (record.attributes != kReadOnly) return 2;
@@ -815,7 +807,8 @@ TEST_F(DosLayer, PermissionsOfAnUnprivilegedUser) {
     if (Open(Path("LOCKED.MOD"), Access::Write, handle) != Error::AccessDenied) return 3;
     if (Open(Path("LOCKED.MOD"), Access::Read, handle) != Error::None) return 4;
     if (Open(Path("CLOSED\\IN.MOD"), Access::Read, handle) != Error::AccessDenied) return 5;
-    if (FindFirst(Path("CLOSED\\*.*"), 0, record) == Error::None) return 6;
+    // A directory that cannot be read is refused, not empty.
+    if (FindFirst(Path("CLOSED\\*.*"), 0, record) != Error::AccessDenied) return 6;
     // The temporary directory belongs to root: no room for a new entry of this user.
     if (Create(Path("MINE.MOD"), handle) != Error::AccessDenied) return 7;
     return 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "files/module_header.h"
 #include "files/split_path.h"
 #include "tests/support/expect_fatal.h"
+#include "tests/support/restricted_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
 
@@ -118,6 +120,41 @@ TEST_F(ListingTest, FifoNeverBlocksAListingOrARead) {
   EXPECT_EQ(end.signal, 0);
   EXPECT_EQ(end.output, std::to_string(kModsFiles.size()));
   ExpectFatal(kPathFileAccessError, [](auto where) { ReadModuleHeader("PIPE.MOD", where); });
+}
+
+// A missing directory is an empty match, but one that is there and cannot be read is no
+// match at all: the listing ends with the reason.
+TEST_F(ListingTest, ADirectoryThatCannotBeReadEndsTheListing) {
+  ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+  temp.MakeDirectory("MODS/UNREAD/SUB");
+  temp.MakeDirectory("MODS/NOSEARCH");
+  temp.WriteFile("MODS/UNREAD/IN.MOD", "in");
+  temp.WriteFile("MODS/UNREAD/SUB/IN.MOD", "in");
+  temp.WriteFile("MODS/NOSEARCH/IN.MOD", "in");
+  ASSERT_EQ(::chmod(temp.Join("MODS/UNREAD").c_str(), 0311), 0);
+  // Its names can be read, but none of its files reached.
+  ASSERT_EQ(::chmod(temp.Join("MODS/NOSEARCH").c_str(), 0644), 0);
+  struct Case {
+    std::string spec;
+    bool (*restrict)();
+    int number;
+  };
+  const Case cases[] = {
+      {"UNREAD\\*.MOD", test::BecomeUnprivileged, kPathFileAccessError},
+      {"NOSEARCH\\*.MOD", test::BecomeUnprivileged, kPathFileAccessError},
+      {"UNREAD\\SUB\\*.MOD", test::BecomeUnprivileged, kPathFileAccessError},
+      {"*.MOD", test::LeaveNoFreeDescriptor, kTooManyFiles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    ExpectFatal(c.number, [&c](auto where) {
+      // The working directory is named while the child still may, as at the start of a run.
+      CurrentDirectory("C");
+      if (!c.restrict()) _exit(1);
+      NameList list;
+      FillNameList(list, c.spec, where);
+    });
+  }
 }
 
 // Fills a directory with files N00001.MOD onwards until it holds `count` of them.

@@ -1,11 +1,17 @@
 // Runs that end in the fatal error report: its line on standard output, exit code 255, and the
 // files left as they were (or, for the log, complete up to the failure).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/run/run_fixture.h"
 #include "tests/support/pty_session.h"
@@ -48,6 +54,52 @@ TEST(FatalEnd, BeforeTheRunShowsOnlyTheReport) {
     EXPECT_EQ(run.output.find("TARVEK v1.2"), std::string::npos) << run.output;
     EXPECT_EQ(EntriesIn(dir.path()), 1u) << c.text;
   }
+}
+
+// The lowest descriptor that a program started by RunProgram finds free: a descriptor of the
+// test process that exec keeps (one the test runner handed down) is open in the program too.
+rlim_t LowestFreeDescriptorOfAProgram() {
+  int fd = STDERR_FILENO + 1;
+  for (int flags = 0; (flags = ::fcntl(fd, F_GETFD)) >= 0 && (flags & FD_CLOEXEC) == 0;) ++fd;
+  return static_cast<rlim_t>(fd);
+}
+
+// A listing that fails is no empty match: the run ends with the failure's report, and nothing
+// of it says that nothing matched.
+void ExpectListingFailure(const RunOptions& options, std::string_view text) {
+  const ProgramResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, kFatalExitCode) << text << ": " << run.errors;
+  EXPECT_TRUE(EndsWithReport(run.output, text)) << run.output;
+  EXPECT_EQ(run.output.find("No Files match"), std::string::npos) << run.output;
+}
+
+TEST(FatalEnd, ADirectoryTheUserMayNotReadIsNoEmptyMatch) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  dir.MakeDirectory("unread");
+  dir.WriteFile("unread/a.mod", Module("a", 1));
+  ASSERT_EQ(::chmod(dir.Join("unread").c_str(), 0311), 0);
+  RunOptions options;
+  options.arguments = {"unread/*.mod"};
+  options.workingDirectory = dir.path();
+  options.prefix = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  ExpectListingFailure(options, "Path/File access error");
+}
+
+// No descriptor is left for the compare listing once the source listing's directory is held
+// open.
+TEST(FatalEnd, NoDescriptorLeftIsNoEmptyMatch) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "not with the sanitizers: their runtime checks the report's objects through a "
+                  "pipe, which needs descriptors of its own";
+#endif
+  TempDir dir;
+  dir.WriteFile("a.mod", Module("a", 1));
+  RunOptions options;
+  options.arguments = {"*.mod"};
+  options.workingDirectory = dir.path();
+  options.limits = {{RLIMIT_NOFILE, LowestFreeDescriptorOfAProgram() + 1}};
+  ExpectListingFailure(options, "Too many files");
 }
 
 TEST(FatalEnd, ALogThatIsListedCannotBeReadWhileOpen) {

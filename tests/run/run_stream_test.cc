@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "tests/run/run_fixture.h"
@@ -36,12 +37,21 @@ ProgramResult RunWithInput(const TempDir& dir, std::vector<std::string> argument
 
 const RunOptions::Answer kAnswerWait = {"Press any key . . . \r\n", "x"};
 
+// Nothing compared is no success: a job over a mistyped or an empty (unmounted) directory
+// sees exit code 1.
+constexpr int kNoMatchExitCode = 1;
+
 TEST(NoMatchEnd, SourceListNamesTheSourceSpecification) {
   TempDir dir;
   dir.WriteFile("b.mod", Module("b", 1));
-  const ProgramResult run = RunProgram({"a*.mod"}, dir.path());
-  EXPECT_EQ(run.output, ScreenStream().NoMatch("A*.MOD").bytes());
-  EXPECT_EQ(run.exitCode, 0);
+  dir.MakeDirectory("empty");
+  for (const std::string spec : {"a*.mod", "nosuch/*.mod", "empty/*.mod"}) {
+    const ProgramResult run = RunProgram({spec}, dir.path());
+    std::string shown = spec;
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(run.output, ScreenStream().NoMatch(shown).bytes());
+    EXPECT_EQ(run.exitCode, kNoMatchExitCode) << spec;
+  }
 }
 
 TEST(NoMatchEnd, CompareListKeepsItsTrailingBlankAndTheLogItsHeading) {
@@ -49,7 +59,7 @@ TEST(NoMatchEnd, CompareListKeepsItsTrailingBlankAndTheLogItsHeading) {
   dir.WriteFile("a.mod", Module("a", 1));
   const ProgramResult run = RunProgram({"a*.mod", "zz*.mod", "dups.log"}, dir.path());
   EXPECT_EQ(run.output, ScreenStream().NoMatch("ZZ*.MOD ").bytes());
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, kNoMatchExitCode);
   EXPECT_TRUE(IsLogHeading(dir.ReadFileText("DUPS.LOG")));
 }
 

@@ -23,6 +23,8 @@ namespace tarvek::test {
 namespace {
 
 constexpr int kFatalExitCode = 255;
+// The later run matches nothing: it only shows that the log is free again.
+constexpr int kNoMatchExitCode = 1;
 constexpr std::string_view kWait = "Press any key . . . \r\n";
 
 // Two folders whose files are all one module: two findings, each waiting for a key.
@@ -93,7 +95,7 @@ TEST(OneRunPerLog, ALogThatAnotherRunWritesIsRefused) {
   EXPECT_EQ(log.substr(kLogHeading.size()), FindingLine(true, src + "A.MOD", cmp + "A.MOD") +
                                                 FindingLine(true, src + "A.MOD", cmp + "B.MOD"));
   const ProgramResult later = RunProgram({"*.XM", "*.XM", "run.log"}, dir.path());
-  EXPECT_EQ(later.exitCode, 0) << later.output;
+  EXPECT_EQ(later.exitCode, kNoMatchExitCode) << later.output;
   EXPECT_TRUE(IsLogHeading(dir.ReadFileText("RUN.LOG")));
 }
 
