@@ -1,5 +1,6 @@
 // The command tail from arbitrary arguments, and its cutting: the tail is trimmed, upper case
-// and free of the bytes that end it; the three cut texts put together give the tail back.
+// and free of the bytes that end it, the places where its arguments meet are blanks of it, and
+// the three cut texts put together give the tail back.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,7 @@ constexpr std::size_t kMaxArguments = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Arguments cannot hold NUL, so NUL separates them in the input.
-  std::vector<std::string> arguments{"tarvek"};
+  std::vector<std::string> arguments;
   std::string current;
   for (std::size_t k = 0; k < size && arguments.size() <= kMaxArguments; ++k) {
     if (data[k] == 0) {
@@ -30,10 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   arguments.push_back(current);
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  argv.push_back(nullptr);
 
-  const std::string tail = tarvek::ReadCommandTail(static_cast<int>(arguments.size()), argv.data());
+  const tarvek::CommandTail commandTail = tarvek::ReadCommandTail(argv);
+  const std::string& tail = commandTail.text;
   FUZZ_CHECK(tail.find('\r') == std::string::npos && tail.find('\0') == std::string::npos);
+  // Every join is a blank of the tail, in ascending order.
+  for (std::size_t k = 0; k < commandTail.joins.size(); ++k) {
+    FUZZ_CHECK(commandTail.joins[k] < tail.size() && tail[commandTail.joins[k]] == ' ');
+    FUZZ_CHECK(k == 0 || commandTail.joins[k - 1] < commandTail.joins[k]);
+  }
   FUZZ_CHECK(tail.empty() || (tail.front() != ' ' && tail.back() != ' '));
   for (const char c : tail) FUZZ_CHECK(c < 'a' || c > 'z');
 
@@ -42,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (help) return 0;
 
   const tarvek::TailParts parts = tarvek::CutCommandTail(tail);
+  if (parts.logName.empty()) FUZZ_CHECK(tarvek::LogNameBeginsAnArgument(commandTail, parts));
   FUZZ_CHECK(!parts.sourceSpec.empty() && parts.sourceSpec.find(' ') == std::string::npos);
   if (tail.find(' ') == std::string::npos) {
     FUZZ_CHECK(parts.sourceSpec == tail && parts.compareSpec == tail && parts.logName.empty());

@@ -1,16 +1,32 @@
 #pragma once
-// The command tail: the program's arguments as one text in the program's character set, the
-// help decision, and the cutting of the tail into the two specifications and the log name.
+// The command tail: the program's arguments as one text in the program's character set, with
+// the places where one argument meets the next; the help decision; and the cutting of the tail
+// into the two specifications and the log name.
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvek {
 
-// The arguments argv[1] onwards joined by single spaces, carried into code page 850 (a byte
-// that cannot be carried passes through unchanged), stopped at the first carriage return or
-// NUL, upper-cased and trimmed of spaces at both ends. Inner spaces stay as they are.
-std::string ReadCommandTail(int argc, const char* const* argv);
+// The tail and where its arguments meet.
+struct CommandTail {
+  std::string text;
+  // The positions in text of the blanks that join two arguments, ascending; every other blank
+  // of text came from inside an argument (a quoted name with a blank in it).
+  std::vector<std::size_t> joins;
+
+  // Whether the blank at position joins two arguments.
+  bool JoinsArguments(std::size_t position) const;
+};
+
+// The arguments (argv[1] onwards, no option among them) joined by single spaces, carried into
+// code page 850 (a byte that cannot be carried passes through unchanged), stopped at the first
+// carriage return or NUL, upper-cased and trimmed of spaces at both ends. Inner spaces stay as
+// they are.
+CommandTail ReadCommandTail(std::span<const char* const> arguments);
 
 // Whether the tail asks for the help pages: it is empty or holds a '?' anywhere.
 bool WantsHelp(std::string_view commandTail);
@@ -26,5 +42,9 @@ struct TailParts {
 // whole tail as both specifications; one space gives the two parts; a second space ends the
 // compare specification (the space kept) and everything after it is the log name.
 TailParts CutCommandTail(std::string_view commandTail);
+
+// Whether the log name cut from the tail is an argument of its own: the second space, in front
+// of it, joins two arguments. True when no log is named.
+bool LogNameBeginsAnArgument(const CommandTail& tail, const TailParts& parts);
 
 }  // namespace tarvek

@@ -50,8 +50,9 @@ void Run(int argc, char** argv) {
   StartConsole();
   NameList sourceNames;
   NameList compareNames;
-  const std::string commandTail = ReadCommandTail(argc, argv);
-  if (WantsHelp(commandTail)) ShowHelp(kTitleLine);
+  const CommandTail commandTail =
+      ReadCommandTail(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+  if (WantsHelp(commandTail.text)) ShowHelp(kTitleLine);
   const RunSetup setup = SetUpRun(commandTail);
 
   const int sourceCount = FillNameList(sourceNames, setup.sourceSpec);

@@ -1,8 +1,9 @@
 #include "run/run_setup.h"
 
 #include "console/log_file.h"
+#include "files/error_numbers.h"
+#include "files/fatal_error.h"
 #include "files/split_path.h"
-#include "run/command_tail.h"
 
 namespace tarvek {
 namespace {
@@ -15,8 +16,11 @@ std::string PathOf(std::string_view spec) {
 
 }  // namespace
 
-RunSetup SetUpRun(std::string_view commandTail) {
-  TailParts parts = CutCommandTail(commandTail);
+RunSetup SetUpRun(const CommandTail& commandTail) {
+  TailParts parts = CutCommandTail(commandTail.text);
+  // The log's name is an argument of its own: the words after a blank inside a quoted file
+  // name ("sanxion (copy).mod") would otherwise name a file to be created.
+  if (!LogNameBeginsAnArgument(commandTail, parts)) FatalError(kBadFileName);
   RunSetup setup;
   setup.sourceSpec = std::move(parts.sourceSpec);
   setup.compareSpec = std::move(parts.compareSpec);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "run/command_tail.h"
+
 namespace tarvek {
 
 struct RunSetup {
@@ -17,8 +19,10 @@ struct RunSetup {
   bool sameDirectory = false;  // the two paths are the same text
 };
 
-// Sets up a run from a command tail that does not ask for help. When a log is named it is
-// created and headed here, before anything is listed; its failures end the program.
-RunSetup SetUpRun(std::string_view commandTail);
+// Sets up a run from a command tail that does not ask for help. A log name that begins inside
+// an argument (the rest of a quoted name with a blank in it) ends the program with error 64
+// before anything is created. When a log is named it is created and headed here, before
+// anything is listed; its failures end the program.
+RunSetup SetUpRun(const CommandTail& commandTail);
 
 }  // namespace tarvek

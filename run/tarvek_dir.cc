@@ -72,8 +72,8 @@ int Print(std::string_view text) {
 // An argument (PATTERN, or DIRECTORY read as a program path) as the command tail gives tarvek
 // a specification: carried into code page 850, upper-cased, trimmed of blanks.
 std::string SpecificationOf(const std::string& argument) {
-  const char* const arguments[] = {"tarvek-dir", argument.c_str()};
-  return ReadCommandTail(2, arguments);
+  const char* const arguments[] = {argument.c_str()};
+  return ReadCommandTail(arguments).text;
 }
 
 // What follows the drive of a specification, when it names one.

@@ -8,10 +8,14 @@
 namespace tarvek {
 namespace {
 
-std::string TailOf(std::vector<std::string> arguments) {
-  std::vector<const char*> argv = {"tarvek"};
+CommandTail CommandTailOf(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  return ReadCommandTail(static_cast<int>(argv.size()), argv.data());
+  return ReadCommandTail(argv);
+}
+
+std::string TailOf(const std::vector<std::string>& arguments) {
+  return CommandTailOf(arguments).text;
 }
 
 TEST(ReadCommandTail, JoinsUpperCasesAndTrims) {
@@ -52,6 +56,57 @@ TEST(ReadCommandTail, CarriesUtf8IntoCodePage850) {
                     "b\x81"}),
             "\xFF"
             "B\x9A");
+}
+
+// Where the arguments meet, counted in the tail as it is left: after the carrying into code
+// page 850, the cut at a carriage return and the trimming.
+TEST(ReadCommandTail, KnowsWhichBlanksJoinArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string tail;
+    std::vector<std::size_t> joins;
+  };
+  const Case cases[] = {
+      {{"a.mod", "b.mod", "x.log"}, "A.MOD B.MOD X.LOG", {5, 11}},
+      {{"a.mod b.mod", "x.log"}, "A.MOD B.MOD X.LOG", {11}},
+      {{"a.mod", "b c.mod"}, "A.MOD B C.MOD", {5}},
+      {{"  a b  ", "c"}, "A B   C", {5}},
+      {{"", "a", ""}, "A", {}},
+      {{"a", "", "x"}, "A  X", {1, 2}},
+      {{"\xC3\xBC", "b"}, "\x9A B", {1}},  // u diaeresis is one byte in code page 850
+      {{"a\rb", "c"}, "A", {}},
+  };
+  for (const Case& c : cases) {
+    const CommandTail tail = CommandTailOf(c.arguments);
+    EXPECT_EQ(tail.text, c.tail);
+    EXPECT_EQ(tail.joins, c.joins) << c.tail;
+  }
+}
+
+// The log is named by an argument of its own; two specifications may share one.
+TEST(LogNameBeginsAnArgument, OnlyAfterABlankThatJoinsArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool ownArgument;
+  };
+  const Case cases[] = {
+      {{"a.mod"}, true},
+      {{"a.mod", "b.mod"}, true},
+      {{"a.mod b.mod"}, true},
+      {{"a.mod", "b.mod", "dups.log"}, true},
+      {{"a.mod b.mod", "dups.log"}, true},
+      {{"a.mod", "b.mod", "my dups.log"}, true},
+      {{"a.mod", "", "dups.log"}, true},
+      {{"sanx.mod", "../flat/sanxion (copy).mod"}, false},
+      {{"a.mod b.mod dups.log"}, false},
+      {{"a.mod", "b.mod dups.log"}, false},
+      {{"a.mod  b.mod"}, false},
+      {{"a.mod", "b.mod ", "dups.log"}, false},
+  };
+  for (const Case& c : cases) {
+    const CommandTail tail = CommandTailOf(c.arguments);
+    EXPECT_EQ(LogNameBeginsAnArgument(tail, CutCommandTail(tail.text)), c.ownArgument) << tail.text;
+  }
 }
 
 TEST(WantsHelp, EmptyTailOrAQuestionMarkAnywhere) {

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "tests/run/run_fixture.h"
@@ -100,6 +99,36 @@ TEST(FatalEnd, NoDescriptorLeftIsNoEmptyMatch) {
   options.workingDirectory = dir.path();
   options.limits = {{RLIMIT_NOFILE, LowestFreeDescriptorOfAProgram() + 1}};
   ExpectListingFailure(options, "Too many files");
+}
+
+// A file name with a blank, quoted as one argument, holds no log name: the words after its
+// blank would name a file to be made in the collection. Two specifications in one argument
+// still work as two.
+TEST(FatalEnd, ALogNameFromInsideAnArgumentMakesNoFile) {
+  TempDir dir;
+  dir.MakeDirectory("collection");
+  dir.MakeDirectory("flat");
+  dir.WriteFile("collection/sanx.mod", Module("Sanxion", 1));
+  dir.WriteFile("flat/sanxion (copy).mod", Module("Sanxion", 1));
+  dir.WriteFile("flat/other.mod", Module("Other", 2));
+  const TreeState before = TreeStateOf(dir.path());
+  const std::string collection = dir.Join("collection");
+  const std::vector<std::string> splitNames[] = {
+      {"sanx.mod", "../flat/sanxion (copy).mod"},
+      {"sanx.mod ../flat/*.mod dups.log"},
+      {"sanx.mod", "../flat/*.mod dups.log"},
+  };
+  for (const std::vector<std::string>& arguments : splitNames) {
+    const ProgramResult run = RunProgram(arguments, collection);
+    EXPECT_EQ(run.exitCode, kFatalExitCode) << arguments.back();
+    EXPECT_TRUE(EndsWithReport(run.output, "Bad file name")) << run.output;
+    EXPECT_EQ(run.output.find("TARVEK v1.2"), std::string::npos) << run.output;
+    EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "") << arguments.back();
+  }
+  const ProgramResult both = RunProgram({"sanx.mod ../flat/*.mod"}, collection);
+  EXPECT_EQ(both.exitCode, 0) << both.output;
+  EXPECT_NE(both.output.find("DUPLICATES:"), std::string::npos) << both.output;
+  EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "");
 }
 
 TEST(FatalEnd, ALogThatIsListedCannotBeReadWhileOpen) {

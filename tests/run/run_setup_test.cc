@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/run/run_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -42,7 +43,15 @@ TEST_F(SetUpRunIn, SameDirectoryComparesThePathsAsWritten) {
       {"/X/A.MOD \\X\\A.MOD", "C:/X/", "C:\\X\\"},
   };
   for (const Case& c : cases) {
-    const RunSetup setup = SetUpRun(c.tail);
+    // Every blank of these tails joins two arguments.
+    std::vector<std::string> words;
+    for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+      end = c.tail.find(' ', start);
+      words.push_back(c.tail.substr(start, end - start));
+    }
+    std::vector<const char*> arguments;
+    for (const std::string& word : words) arguments.push_back(word.c_str());
+    const RunSetup setup = SetUpRun(ReadCommandTail(arguments));
     EXPECT_EQ(setup.sourcePath, c.sourcePath) << c.tail;
     EXPECT_EQ(setup.comparePath, c.comparePath) << c.tail;
     EXPECT_EQ(setup.sameDirectory, c.sourcePath == c.comparePath) << c.tail;
