@@ -12,6 +12,7 @@
 #include "run/comparison_pass.h"
 #include "run/end_run.h"
 #include "run/help_pages.h"
+#include "run/program_options.h"
 #include "run/run_setup.h"
 
 namespace tarvek {
@@ -47,12 +48,16 @@ constexpr int kNoMatchExitCode = 1;
 
 void Run(int argc, char** argv) {
   std::set_new_handler(OutOfMemory);
+  // The options come before the tail is made: the version line needs nothing of the console.
+  const ProgramArguments arguments = ReadProgramArguments(argc, argv);
+  if (arguments.option == ProgramOption::Version) ShowVersion();
   StartConsole();
   NameList sourceNames;
   NameList compareNames;
-  const CommandTail commandTail =
-      ReadCommandTail(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
-  if (WantsHelp(commandTail.text)) ShowHelp(kTitleLine);
+  const CommandTail commandTail = ReadCommandTail(arguments.operands);
+  if (arguments.option == ProgramOption::Help || WantsHelp(commandTail.text)) {
+    ShowHelp(kTitleLine);
+  }
   const RunSetup setup = SetUpRun(commandTail);
 
   const int sourceCount = FillNameList(sourceNames, setup.sourceSpec);

@@ -102,7 +102,13 @@ TEST(HelpPages, ShownForAnEmptyTailOrAQuestionMarkAnywhere) {
                                             {"?"},
                                             {"a?.mod"},
                                             {"a*.mod", "b*.mod", "dups?.log"},
-                                            {"?", "b.mod", "dups.log"}};
+                                            {"?", "b.mod", "dups.log"},
+                                            // The options Linux users type, anywhere.
+                                            {"--help"},
+                                            {"-h", "dups.log"},
+                                            {"a*.mod", "b*.mod", "dups.log", "--help"},
+                                            {"--version", "-h"},
+                                            {"--", "?"}};
   const std::string pageOne = PageOne();
   for (const std::vector<std::string>& arguments : tails) {
     TempDir dir;
@@ -115,6 +121,45 @@ TEST(HelpPages, ShownForAnEmptyTailOrAQuestionMarkAnywhere) {
     ASSERT_EQ(run.output.substr(0, pageOne.size()), pageOne);
     ExpectPageTwo(std::string_view(run.output).substr(pageOne.size()));
     EXPECT_EQ(EntriesIn(dir.path()), 0u) << "a file was created";
+  }
+}
+
+// --version prints one line for scripts and people, without the screen, and runs nothing.
+TEST(VersionOption, PrintsTheNameAndVersionAlone) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, {"*.mod", "*.mod", "dups.log", "--version"}}) {
+    TempDir dir;
+    dir.WriteFile("a.mod", Module("a", 1));
+    const ProgramResult run = RunProgram(arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "tarvek 1.2\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(EntriesIn(dir.path()), 1u) << "a file was created";
+  }
+}
+
+// Only a whole argument written exactly so is an option; after "--" none is, so a file named
+// -h is reached as a specification.
+TEST(ProgramOptions, EndAtTwoDashesAndAreWrittenExactly) {
+  TempDir dir;
+  dir.WriteFile("-h", Module("a", 1));
+  dir.WriteFile("--help.mod", Module("a", 1));
+  const std::string path = ProgramDirectory(dir.path());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string source;
+  };
+  const Case cases[] = {
+      {{"--", "-h"}, "-H"},
+      {{"-H"}, "-H"},
+      {{"./-h"}, "./-H"},
+      {{"--help.mod"}, "--HELP.MOD"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult run = RunProgram(c.arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << c.source;
+    const std::string shown = c.source == "./-H" ? "C:./-H" : path + c.source;
+    EXPECT_EQ(run.output, ScreenStream().TitleLine().Source(1, 1, shown, "a").bytes());
   }
 }
 
