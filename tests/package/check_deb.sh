@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package that cpack makes of a build tree, read back with dpkg-deb: its files with
-# their owners and modes, its control fields, and what the files hold.
+# their owners and modes, its control fields, and what the files hold; then checked by lintian.
 #
-#   check_deb.sh BUILD_DIR VERSION
+#   check_deb.sh BUILD_DIR VERSION [lint|no-lint]
 set -euo pipefail
 build=$1
 version=$2
+lint=${3:-lint}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -30,6 +31,9 @@ drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/tarvek/
 -rw-r--r-- root/root ./usr/share/doc/tarvek/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/tarvek/copyright
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/tarvek
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/tarvek-dir.1.gz
@@ -84,4 +88,13 @@ for page in tarvek tarvek-dir tarvek-log; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | head -1 | grep -q '^\.TH ' ||
     fail "$page.1.gz is no manual page"
 done
+# Debian's own check of the package, every tag shown (info and pedantic ones too): where lintian
+# is installed (scripts/install-deps puts it there), it has nothing to say of a build that is
+# hardened as a release is.
+if [ "$lint" = lint ] && command -v lintian >/dev/null; then
+  # Its words about running as root go to standard error; the tags to standard output.
+  tags=$(lintian -I --pedantic "$deb" 2>"$work/lintian.err") ||
+    { cat "$work/lintian.err" >&2; fail "lintian could not check the package"; }
+  [ -z "$tags" ] || { echo "$tags" >&2; fail "lintian tags"; }
+fi
 echo "tarvek_${version}_${arch}.deb: files, control fields and contents as expected"

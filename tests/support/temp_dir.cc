@@ -50,13 +50,13 @@ void RemoveContents(int dirFd) {
     struct stat info {};
     if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
-      const int childFd =
-          ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (childFd < 0) {
-        ::fchmodat(dirFd, entry->d_name, 0700, 0);
-      } else {
-        RemoveContents(childFd);
+      constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+      int childFd = ::openat(dirFd, entry->d_name, kFlags);
+      // One this user may not read is made readable first.
+      if (childFd < 0 && ::fchmodat(dirFd, entry->d_name, 0700, 0) == 0) {
+        childFd = ::openat(dirFd, entry->d_name, kFlags);
       }
+      if (childFd >= 0) RemoveContents(childFd);
       ::unlinkat(dirFd, entry->d_name, AT_REMOVEDIR);
     } else {
       ::unlinkat(dirFd, entry->d_name, 0);
