@@ -23,6 +23,7 @@
 #include "console/screen_target.h"
 #include "console/signals.h"
 #include "console/terminal.h"
+#include "files/header_read_ahead.h"
 
 namespace tarvek {
 namespace {
@@ -154,6 +155,8 @@ void NoticeSignals() {
     continued = true;
   }
   if (continued) {
+    // Files may have changed while the program stood still: nothing read before is used.
+    DropReadsAhead();
     TakeTerminalAgain();
   } else if (resized && state.terminal) {
     state.terminal->Redraw();
@@ -333,6 +336,8 @@ void WaitForKey() {
   // before a wait that does not happen.
   if (state.inputEnded) return;
   WriteOut();
+  // The user may act on the files while the program waits: nothing read ahead is used after.
+  DropReadsAhead();
   for (;;) {
     if (!PollKey().empty()) return;
     // The stream route comes back empty only at the end of its input; its read blocks.

@@ -8,37 +8,25 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
-#include "files/futex.h"
 #include "files/host_errors.h"
 #include "files/host_open.h"
 #include "files/host_path.h"
 #include "files/normalize_path.h"
 #include "files/pass_reads.h"
+#include "files/read_ring.h"
 #include "files/read_target.h"
 
 namespace tarvek {
 namespace {
 
-// The ring: enough slots that the workers stay ahead through the pass's slower stretches, few
-// enough to stay small beside the rest of the program (4 KiB each).
-constexpr uint64_t kSlots = 256;
-// While the workers are ahead, the pass wakes one of those waiting for room once per this many
-// slots it lets go, so that in the steady state it makes no system call per comparison.
-constexpr uint64_t kFreeBatch = 64;
-// A worker that finds more free slots than this for each worker at work wakes another.
-constexpr uint64_t kRoomPerWorker = 8;
-// A pass that has to wait for its slot sleeps until this many more are read, not one at a time;
-// when it shares the processors with the workers, each of its wake-ups takes one from a worker,
-// so it waits for more at a time.
-constexpr uint64_t kWaitBatch = 16;
-constexpr uint64_t kSharedWaitBatch = 128;
 // Up to this many processors a worker runs on each of them, the pass sleeping while it waits;
 // with more, the workers leave the pass a processor of its own.
 constexpr int kWorkerOnEveryProcessorUpTo = 4;
@@ -48,22 +36,13 @@ constexpr int kMaxWorkers = 14;
 constexpr std::size_t kWorkerStack = 64 * 1024;
 // The most directories a pass reads from: the source and the compare directory.
 constexpr std::size_t kPassDirectories = 2;
-constexpr uint32_t kReadByThePass = UINT32_MAX;
-constexpr uint64_t kNoGeneration = UINT64_MAX;
+constexpr int kProcessorsDecide = -1;
 
-// The one read-ahead that runs, for the program's ends: set from its start to its destruction.
+// The one read-ahead that runs, for the console's drops and the program's ends: set from its
+// start to its destruction.
 HeaderReadAhead* runningReadAhead = nullptr;
-
-struct alignas(64) Slot {
-  ModuleHeader header;
-  uint32_t bytesRead = 0;  // or kReadByThePass
-  // The number of the read it holds, plus one; 0 for none. A futex word: the pass sleeps on it.
-  alignas(64) std::atomic<uint32_t> stamp{0};
-};
-
-uint32_t StampOf(uint64_t read) {
-  return static_cast<uint32_t>(read + 1);
-}
+// The worker count a test program set, or kProcessorsDecide; set once, before any pass.
+int setWorkerCount = kProcessorsDecide;
 
 // A listed file as the workers read it: the directory it lies in and its host name, or none
 // when the pass reads it itself.
@@ -78,16 +57,24 @@ struct PassDirectory {
   const dos::KnownDirectory* known = nullptr;
 };
 
-// Where every listed file lies, resolved on the pass's thread; the workers only read it, and only
-// while no resolution is made.
-struct Resolution {
+}  // namespace
+
+// Where every listed file lies, resolved on the pass's thread at one lookup generation and
+// never changed after: a worker keeps the one it reads by as long as it reads by it.
+struct ReadResolution {
   std::vector<ListedFile> sources;  // by list number
   std::vector<ListedFile> compares;
   std::string hostNames;
   std::array<PassDirectory, kPassDirectories> directories;
   std::size_t directoryCount = 0;
-  uint64_t generation = kNoGeneration;  // the layer's lookup generation it was made at
+  uint64_t generation = 0;  // the layer's lookup generation it was made at
+
+  const ListedFile& File(const ReadKey& key) const {
+    return (key.source ? sources : compares)[static_cast<std::size_t>(key.number)];
+  }
 };
+
+namespace {
 
 int OpenAt(int directoryFd, const char* name, int flags) {
   int fd = -1;
@@ -143,10 +130,6 @@ sigset_t WorkerSignalMask() {
   return mask;
 }
 
-}  // namespace
-
-namespace {
-
 // The processors the process may run on.
 int ProcessorCount() {
   cpu_set_t cpus;
@@ -154,178 +137,22 @@ int ProcessorCount() {
   return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
 }
 
-}  // namespace
-
-int ReadAheadWorkerCount() {
-  const int count = ProcessorCount();
-  if (count <= 1) return 0;
-  return std::min(count <= kWorkerOnEveryProcessorUpTo ? count : count - 1, kMaxWorkers);
-}
-
-struct HeaderReadAhead::Workers {
-  explicit Workers(PassFiles passFiles)
-      : files(std::move(passFiles)),
-        reads(static_cast<int>(files.sourceNames.size()) - 1,
-              static_cast<int>(files.compareNames.size()) - 1, files.sameDirectory) {}
-
-  // --- The pass's side -----------------------------------------------------------------------
-
-  void StartThreads(int count) {
-    ring = std::make_unique<Slot[]>(kSlots);
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kWorkerStack);
-    const sigset_t workerMask = WorkerSignalMask();
-    sigset_t passMask;
-    // A thread starts with its creator's mask: the workers never have a signal unblocked.
-    pthread_sigmask(SIG_SETMASK, &workerMask, &passMask);
-    threads.reserve(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-      pthread_t thread;
-      if (pthread_create(&thread, &attributes, &Workers::ThreadMain, this) != 0) break;
-      threads.push_back(thread);
-    }
-    pthread_sigmask(SIG_SETMASK, &passMask, nullptr);
-    pthread_attr_destroy(&attributes);
-    if (static_cast<int>(threads.size()) >= ProcessorCount()) waitBatch = kSharedWaitBatch;
+// The workers' side: one thread's reads, made with host calls alone on descriptors of its own,
+// from what the ring hands it. It outlives the read-ahead when the host holds it in a call at
+// the end, so it holds the ring and its run itself.
+class ReadAheadWorker {
+ public:
+  ReadAheadWorker(std::shared_ptr<ReadRing> ring, const PassReads& reads, int number)
+      : ring_(std::move(ring)), reads_(reads) {
+    turn_.worker = number;
   }
 
-  const ModuleHeader& Next(std::string_view path, const std::source_location& where) {
-    if (threads.empty()) return ReadHere(path, where);
-    if (dos::LookupGeneration() != resolution.generation) {
-      Halt();
-      Resolve();
-    }
-    if (!running) Start();
-    const uint64_t read = passRead++;
-    LetGoBefore(read);
-    Slot& slot = WaitForSlot(read);
-    reads.Advance(passPosition, 1);
-    if (slot.bytesRead == kReadByThePass) return ReadHere(path, where);
-    return slot.header;
-  }
-
-  const ModuleHeader& ReadHere(std::string_view path, const std::source_location& where) {
-    ReadModuleHeader(path, own, where);
-    return own;
-  }
-
-  // Resolves every listed file from the layer's memory.
-  void Resolve() {
-    resolution.hostNames.clear();
-    resolution.directoryCount = 0;
-    ResolveList(files.sourceDirectory, files.sourceNames, resolution.sources);
-    ResolveList(files.compareDirectory, files.compareNames, resolution.compares);
-    resolution.generation = dos::LookupGeneration();
-  }
-
-  void ResolveList(const std::string& directory, const std::vector<std::string>& names,
-                   std::vector<ListedFile>& listed) {
-    listed.assign(names.size(), ListedFile{});
-    std::string path = directory;
-    for (std::size_t k = 1; k < names.size(); ++k) {
-      path.resize(directory.size());
-      path += names[k];
-      dos::ReadTarget target;
-      // A path that normalising would change or refuse is left to the reader, which reports.
-      if (!IsNormalFullPath(path) || !dos::FindReadTarget(path, target)) continue;
-      listed[k].directory = DirectoryIndex(target);
-      listed[k].hostName = static_cast<uint32_t>(resolution.hostNames.size());
-      resolution.hostNames.append(target.hostName);
-      resolution.hostNames.push_back('\0');
-    }
-  }
-
-  int DirectoryIndex(const dos::ReadTarget& target) {
-    for (std::size_t d = 0; d < resolution.directoryCount; ++d) {
-      if (resolution.directories[d].known == target.directory) return static_cast<int>(d);
-    }
-    struct stat info {};
-    if (resolution.directoryCount == kPassDirectories || ::fstat(target.directoryFd, &info) != 0) {
-      return -1;
-    }
-    PassDirectory& directory = resolution.directories[resolution.directoryCount];
-    directory.hostPath = target.directory->hostPath;
-    directory.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-    directory.known = target.directory;
-    return static_cast<int>(resolution.directoryCount++);
-  }
-
-  // Sets the workers on, from the pass's next read.
-  void Start() {
-    for (uint64_t k = 0; k < kSlots; ++k) ring[k].stamp.store(0, std::memory_order_relaxed);
-    claimed.store(passRead, std::memory_order_relaxed);
-    released.store(passRead, std::memory_order_relaxed);
-    startRead = passRead;
-    startPosition = passPosition;
-    phase.fetch_add(1, std::memory_order_release);  // odd: running
-    FutexWake(phase);
-    running = true;
-  }
-
-  // Stops the workers and waits until none is at work any more.
-  void Halt() {
-    if (!running) return;
-    phase.fetch_add(1, std::memory_order_seq_cst);  // even: stopped
-    WakeWorkersWaitingForRoom();
-    for (uint32_t atWork = working.load(); atWork != 0; atWork = working.load()) {
-      FutexWait(working, atWork);
-    }
-    running = false;
-  }
-
-  void Quit() {
-    Halt();
-    quit.store(true, std::memory_order_release);
-    phase.fetch_add(2, std::memory_order_release);
-    FutexWake(phase);
-    for (pthread_t thread : threads) pthread_join(thread, nullptr);
-    threads.clear();
-  }
-
-  // Every read before this one is done with: its slot may take a read ahead.
-  void LetGoBefore(uint64_t read) {
-    if (read % kFreeBatch != 0) {
-      released.store(read, std::memory_order_release);
-      return;
-    }
-    // Sequentially consistent with the worker that counts itself in before it sleeps: either
-    // it sees the room given, or the pass sees it waiting.
-    released.store(read, std::memory_order_seq_cst);
-    if (waitingForRoom.load(std::memory_order_seq_cst) != 0) WakeWorkersWaitingForRoom(1);
-  }
-
-  void WakeWorkersWaitingForRoom(int count = INT_MAX) {
-    roomEpoch.fetch_add(1, std::memory_order_seq_cst);
-    FutexWake(roomEpoch, count);
-  }
-
-  Slot& WaitForSlot(uint64_t read) {
-    Slot& slot = ring[read % kSlots];
-    if (slot.stamp.load(std::memory_order_acquire) == StampOf(read)) return slot;
-    uint64_t awaited = std::min({read + waitBatch, reads.Total() - 1, read + kSlots - 1});
-    for (;;) {
-      Slot& awaitedSlot = ring[awaited % kSlots];
-      passWaitsFor.store(StampOf(awaited), std::memory_order_seq_cst);
-      // A worker may wait for room that this pass has given without waking it.
-      released.store(read, std::memory_order_seq_cst);
-      if (waitingForRoom.load(std::memory_order_seq_cst) != 0) WakeWorkersWaitingForRoom();
-      const uint32_t seen = awaitedSlot.stamp.load(std::memory_order_seq_cst);
-      if (seen != StampOf(awaited)) FutexWait(awaitedSlot.stamp, seen);
-      passWaitsFor.store(0, std::memory_order_relaxed);
-      if (slot.stamp.load(std::memory_order_acquire) == StampOf(read)) return slot;
-      // The later read came first: wait for this one itself.
-      if (awaitedSlot.stamp.load(std::memory_order_acquire) == StampOf(awaited)) awaited = read;
-    }
-  }
-
-  // --- The workers' side ---------------------------------------------------------------------
-
-  static void* ThreadMain(void* workers) {
-    static_cast<Workers*>(workers)->Work();
+  static void* ThreadMain(void* worker) {
+    std::unique_ptr<ReadAheadWorker>(static_cast<ReadAheadWorker*>(worker))->Work();
     return nullptr;
   }
 
+ private:
   void Work() {
     // A descriptor table of its own, empty: the opens of one thread never wait for another's.
     // The thread sanitizer knows descriptors by number across the process; under it the table
@@ -333,41 +160,39 @@ struct HeaderReadAhead::Workers {
 #if !defined(__SANITIZE_THREAD__)
     if (::unshare(CLONE_FILES) == 0) ::close_range(0, ~0U, 0);
 #endif
-    std::array<int, kPassDirectories> directoryFds;
-    directoryFds.fill(-1);
-    uint64_t directoriesOf = kNoGeneration;
-    uint32_t lastRun = 0;
-    for (;;) {
-      const uint32_t now = phase.load(std::memory_order_acquire);
-      if (quit.load(std::memory_order_acquire)) break;
-      if (now % 2 == 0 || now == lastRun) {
-        FutexWait(phase, now);
-        continue;
-      }
-      working.fetch_add(1, std::memory_order_seq_cst);
-      if (phase.load(std::memory_order_seq_cst) == now) {
-        lastRun = now;
-        if (directoriesOf != resolution.generation) {
-          OpenDirectories(directoryFds);
-          directoriesOf = resolution.generation;
-        }
-        ReadAhead(now, directoryFds);
-      }
-      if (working.fetch_sub(1, std::memory_order_seq_cst) == 1) FutexWake(working);
+    while (ring_->Trade(turn_)) Read();
+    CloseDirectories();
+  }
+
+  // Makes the turn's read: finds its file by counting from the start of its run.
+  void Read() {
+    const ReadRun& run = *turn_.run;
+    if (run.number != runNumber_) {
+      runNumber_ = run.number;
+      at_ = run.firstRead;
+      position_ = run.firstPosition;
     }
-    for (int fd : directoryFds) {
-      if (fd >= 0) ::close(fd);
+    if (run.resolution != resolution_) {
+      resolution_ = run.resolution;
+      OpenDirectories();
     }
+    reads_.Advance(position_, turn_.read - at_);
+    at_ = turn_.read;
+    turn_.file = reads_.KeyAt(position_);
+    const ListedFile& file = resolution_->File(turn_.file);
+    const int directoryFd = file.directory < 0 ? -1 : directoryFds_[file.directory];
+    turn_.bytesRead = directoryFd < 0
+                          ? kReadByThePass
+                          : ReadPlainly(directoryFd, resolution_->hostNames.data() + file.hostName,
+                                        *turn_.header);
   }
 
   // Descriptors of the pass's directories in the worker's own table, each the very directory
   // the layer holds (or -1, and its files are read by the pass).
-  void OpenDirectories(std::array<int, kPassDirectories>& fds) const {
-    for (std::size_t d = 0; d < kPassDirectories; ++d) {
-      if (fds[d] >= 0) ::close(fds[d]);
-      fds[d] = -1;
-      if (d >= resolution.directoryCount) continue;
-      const PassDirectory& directory = resolution.directories[d];
+  void OpenDirectories() {
+    CloseDirectories();
+    for (std::size_t d = 0; d < resolution_->directoryCount; ++d) {
+      const PassDirectory& directory = resolution_->directories[d];
       int fd = -1;
       do {
         fd = ::open(directory.hostPath.c_str(), dos::kDirectoryFlags);
@@ -380,96 +205,203 @@ struct HeaderReadAhead::Workers {
         ::close(fd);
         fd = -1;
       }
-      fds[d] = fd;
+      directoryFds_[d] = fd;
     }
   }
 
-  void ReadAhead(uint32_t running, const std::array<int, kPassDirectories>& directoryFds) {
-    uint64_t at = startRead;
-    ReadPosition position = startPosition;
-    bool woken = false;
-    while (phase.load(std::memory_order_relaxed) == running) {
-      uint64_t read = claimed.load(std::memory_order_relaxed);
-      if (read >= reads.Total()) return;
-      const uint64_t free = released.load(std::memory_order_acquire) + kSlots;
-      if (read >= free) {
-        if (!WaitForRoom(running)) return;
-        woken = true;
-        continue;
+  void CloseDirectories() {
+    for (int& fd : directoryFds_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+
+  const std::shared_ptr<ReadRing> ring_;
+  const PassReads reads_;
+  WorkerTurn turn_;
+  uint64_t runNumber_ = 0;
+  uint64_t at_ = 0;
+  ReadPosition position_;
+  std::shared_ptr<const ReadResolution> resolution_;
+  std::array<int, kPassDirectories> directoryFds_{-1, -1};
+};
+
+// The path of a listed file as the pass names it: its directory, then its listed name.
+bool IsPathOf(std::string_view path, const std::string& directory, const std::string& name) {
+  return path.size() == directory.size() + name.size() && path.starts_with(directory) &&
+         path.ends_with(name);
+}
+
+// The pass and the workers disagree on the order of the reads: every header from here on would
+// belong to another file, so the program ends before it shows one.
+[[noreturn]] void ReadOutOfOrder(std::string_view path, const std::string& directory,
+                                 const std::string& expected) {
+  std::fprintf(stderr, "tarvek: header reads out of order: %.*s asked for where %s%s is next\n",
+               static_cast<int>(path.size()), path.data(), directory.c_str(), expected.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+int ReadAheadWorkerCount() {
+  if (setWorkerCount != kProcessorsDecide) return setWorkerCount;
+  const int count = ProcessorCount();
+  if (count <= 1) return 0;
+  return std::min(count <= kWorkerOnEveryProcessorUpTo ? count : count - 1, kMaxWorkers);
+}
+
+void SetReadAheadWorkerCount(int workers) {
+  setWorkerCount = workers < 0 ? kProcessorsDecide : workers;
+}
+
+// The pass's side: the order of its reads, where its files lie, the runs of reads ahead.
+struct HeaderReadAhead::Workers {
+  Workers(PassFiles passFiles, int count)
+      : files(std::move(passFiles)),
+        reads(static_cast<int>(files.sourceNames.size()) - 1,
+              static_cast<int>(files.compareNames.size()) - 1, files.sameDirectory),
+        ring(std::make_shared<ReadRing>(reads.Total(), count)) {
+    if (count > 0) StartThreads(count);
+  }
+
+  void StartThreads(int count) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kWorkerStack);
+    const sigset_t workerMask = WorkerSignalMask();
+    sigset_t passMask;
+    // A thread starts with its creator's mask: the workers never have a signal unblocked.
+    pthread_sigmask(SIG_SETMASK, &workerMask, &passMask);
+    threads.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      auto worker = std::make_unique<ReadAheadWorker>(ring, reads, k);
+      pthread_t thread;
+      if (pthread_create(&thread, &attributes, &ReadAheadWorker::ThreadMain, worker.get()) != 0) {
+        break;
       }
-      if (!claimed.compare_exchange_weak(read, read + 1, std::memory_order_relaxed)) continue;
-      if (std::exchange(woken, false)) ShareTheRoom(free - read - 1);
-      reads.Advance(position, read - at);
-      at = read;
-      const ListedFile& file = reads.IsSource(position)
-                                   ? resolution.sources[reads.FileNumber(position)]
-                                   : resolution.compares[reads.FileNumber(position)];
-      Slot& slot = ring[read % kSlots];
-      const int directoryFd = file.directory < 0 ? -1 : directoryFds[file.directory];
-      slot.bytesRead =
-          directoryFd < 0
-              ? kReadByThePass
-              : ReadPlainly(directoryFd, resolution.hostNames.data() + file.hostName, slot.header);
-      slot.stamp.store(StampOf(read), std::memory_order_seq_cst);
-      if (passWaitsFor.load(std::memory_order_seq_cst) == StampOf(read)) FutexWake(slot.stamp);
+      worker.release();
+      threads.push_back(thread);
+    }
+    pthread_sigmask(SIG_SETMASK, &passMask, nullptr);
+    pthread_attr_destroy(&attributes);
+  }
+
+  const ModuleHeader& Next(std::string_view path, const std::source_location& where) {
+    const ReadKey file = reads.KeyAt(passPosition);
+    CheckOrder(path, file);
+    const uint64_t read = passRead++;
+    const ReadPosition position = passPosition;
+    reads.Advance(passPosition, 1);
+    if (threads.empty()) return ReadHere(path, where);
+    if (resolution == nullptr || dos::LookupGeneration() != resolution->generation) {
+      Drop();
+      Resolve();
+    }
+    if (!ring->Running()) {
+      ring->Start(std::make_shared<const ReadRun>(ReadRun{++runs, read, position, resolution}));
+      readyUntil = 0;
+    }
+    if (read >= readyUntil) {
+      const uint64_t ready = ring->Take(read);
+      if (ready == 0) return ReadHere(path, where);
+      readyUntil = read + ready;
+    }
+    const ReadSlot& slot = ring->SlotOf(read);
+    if (slot.file != file) CheckOrder(path, slot.file);
+    if (slot.bytesRead == kReadByThePass) return ReadHere(path, where);
+    return *slot.header;
+  }
+
+  void CheckOrder(std::string_view path, const ReadKey& file) const {
+    const std::string& directory = file.source ? files.sourceDirectory : files.compareDirectory;
+    const std::vector<std::string>& names = file.source ? files.sourceNames : files.compareNames;
+    const std::size_t number = static_cast<std::size_t>(file.number);
+    if (number >= names.size()) ReadOutOfOrder(path, directory, "(no file)");
+    if (!IsPathOf(path, directory, names[number])) ReadOutOfOrder(path, directory, names[number]);
+  }
+
+  const ModuleHeader& ReadHere(std::string_view path, const std::source_location& where) {
+    ReadModuleHeader(path, own, where);
+    return own;
+  }
+
+  // Resolves every listed file from the layer's memory, at its present lookup generation.
+  void Resolve() {
+    auto made = std::make_shared<ReadResolution>();
+    ResolveList(*made, files.sourceDirectory, files.sourceNames, made->sources);
+    ResolveList(*made, files.compareDirectory, files.compareNames, made->compares);
+    made->generation = dos::LookupGeneration();
+    resolution = std::move(made);
+  }
+
+  static void ResolveList(ReadResolution& made, const std::string& directory,
+                          const std::vector<std::string>& names, std::vector<ListedFile>& listed) {
+    listed.assign(names.size(), ListedFile{});
+    std::string path = directory;
+    for (std::size_t k = 1; k < names.size(); ++k) {
+      path.resize(directory.size());
+      path += names[k];
+      dos::ReadTarget target;
+      // A path that normalising would change or refuse is left to the reader, which reports.
+      if (!IsNormalFullPath(path) || !dos::FindReadTarget(path, target)) continue;
+      listed[k].directory = DirectoryIndex(made, target);
+      listed[k].hostName = static_cast<uint32_t>(made.hostNames.size());
+      made.hostNames.append(target.hostName);
+      made.hostNames.push_back('\0');
     }
   }
 
-  // Called by a worker just woken: wakes one more worker waiting for room when the free slots
-  // are more than the workers at work will soon fill. Woken one after the other, only as many
-  // work as the pass needs.
-  void ShareTheRoom(uint64_t room) {
-    const uint32_t waiting = waitingForRoom.load(std::memory_order_relaxed);
-    if (waiting == 0) return;
-    const uint32_t atWork = working.load(std::memory_order_relaxed) - waiting;
-    if (room > kRoomPerWorker * atWork) WakeWorkersWaitingForRoom(1);
-  }
-
-  // Sleeps until the pass lets slots go; false when the workers are stopped meanwhile.
-  bool WaitForRoom(uint32_t running) {
-    const uint32_t epoch = roomEpoch.load(std::memory_order_acquire);
-    waitingForRoom.fetch_add(1, std::memory_order_seq_cst);
-    const uint64_t read = claimed.load(std::memory_order_seq_cst);
-    if (read < reads.Total() && read >= released.load(std::memory_order_seq_cst) + kSlots &&
-        phase.load(std::memory_order_seq_cst) == running) {
-      FutexWait(roomEpoch, epoch);
+  static int DirectoryIndex(ReadResolution& made, const dos::ReadTarget& target) {
+    for (std::size_t d = 0; d < made.directoryCount; ++d) {
+      if (made.directories[d].known == target.directory) return static_cast<int>(d);
     }
-    waitingForRoom.fetch_sub(1, std::memory_order_seq_cst);
-    return phase.load(std::memory_order_relaxed) == running;
+    struct stat info {};
+    if (made.directoryCount == kPassDirectories || ::fstat(target.directoryFd, &info) != 0) {
+      return -1;
+    }
+    PassDirectory& directory = made.directories[made.directoryCount];
+    directory.hostPath = target.directory->hostPath;
+    directory.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    directory.known = target.directory;
+    return static_cast<int>(made.directoryCount++);
   }
 
-  // Set at the start and only read after it.
+  // Ends the run of reads ahead; the reads the pass found ready are dropped with it.
+  void Drop() {
+    ring->Stop();
+    readyUntil = 0;
+  }
+
+  // Ends the workers: those not in a host call are joined, the others left to end when the
+  // host returns.
+  void Quit() {
+    const std::vector<int> idle = ring->Quit();
+    std::vector<bool> joinable(threads.size(), false);
+    for (int k : idle) joinable[static_cast<std::size_t>(k)] = true;
+    for (std::size_t k = 0; k < threads.size(); ++k) {
+      if (joinable[k]) {
+        pthread_join(threads[k], nullptr);
+      } else {
+        pthread_detach(threads[k]);
+      }
+    }
+    threads.clear();
+  }
+
   const PassFiles files;
   const PassReads reads;
-  std::unique_ptr<Slot[]> ring;
+  const std::shared_ptr<ReadRing> ring;
   std::vector<pthread_t> threads;
-
-  // Written by the pass while the workers are stopped, read by the workers while they run.
-  Resolution resolution;
-  uint64_t startRead = 0;
-  ReadPosition startPosition;
-
-  // The pass's own.
-  alignas(64) ModuleHeader own;
+  std::shared_ptr<const ReadResolution> resolution;
+  uint64_t runs = 0;
   uint64_t passRead = 0;
   ReadPosition passPosition;
-  bool running = false;
-  uint64_t waitBatch = kWaitBatch;
-
-  // Shared, each on a line of its own.
-  alignas(64) std::atomic<uint32_t> phase{0};  // odd while the workers run
-  alignas(64) std::atomic<uint32_t> working{0};
-  alignas(64) std::atomic<uint64_t> claimed{0};
-  alignas(64) std::atomic<uint64_t> released{0};
-  alignas(64) std::atomic<uint32_t> roomEpoch{0};
-  alignas(64) std::atomic<uint32_t> waitingForRoom{0};
-  alignas(64) std::atomic<uint32_t> passWaitsFor{0};
-  std::atomic<bool> quit{false};
+  uint64_t readyUntil = 0;  // the reads from passRead to this one are ready in the run
+  alignas(64) ModuleHeader own;
 };
 
 HeaderReadAhead::HeaderReadAhead(PassFiles files, int workers)
-    : workers_(std::make_unique<Workers>(std::move(files))) {
-  if (workers > 0) workers_->StartThreads(workers);
+    : workers_(std::make_unique<Workers>(std::move(files), std::max(workers, 0))) {
   runningReadAhead = this;
 }
 
@@ -482,12 +414,16 @@ const ModuleHeader& HeaderReadAhead::Next(std::string_view path, std::source_loc
   return workers_->Next(path, where);
 }
 
-void HeaderReadAhead::Pause() {
-  workers_->Halt();
+void HeaderReadAhead::Drop() {
+  workers_->Drop();
+}
+
+void DropReadsAhead() {
+  if (runningReadAhead != nullptr) runningReadAhead->Drop();
 }
 
 void StopReadAhead() {
-  if (runningReadAhead != nullptr) runningReadAhead->workers_->Quit();
+  if (runningReadAhead != nullptr) runningReadAhead->workers_->ring->Quit();
 }
 
 }  // namespace tarvek

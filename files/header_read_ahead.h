@@ -11,7 +11,9 @@
 // ends the run exactly as a run on one thread does. When anything the resolution rests on
 // changes in the layer, the files are resolved again and the reads ahead made again.
 //
-// With a single processor there are no workers: every header is read by the pass itself.
+// With a single processor there are no workers: every header is read by the pass itself. A read
+// in flight never holds the pass: dropped before a wait or at an end, it is abandoned, and the
+// worker that makes it drops its result when the host returns.
 
 #include <cstdint>
 #include <memory>
@@ -33,36 +35,51 @@ struct PassFiles {
   bool sameDirectory = false;
 };
 
-// How many workers read ahead: none with a single processor to run on.
+// How many workers read ahead: none with a single processor to run on, unless a test program
+// set the count with SetReadAheadWorkerCount.
 int ReadAheadWorkerCount();
+
+// For test programs: every read-ahead started from now on runs `workers` workers, whatever the
+// processors (0 for none, negative for the count the processors give). tarvek never calls it,
+// so nothing from outside the program shapes its runs.
+void SetReadAheadWorkerCount(int workers);
 
 class HeaderReadAhead {
  public:
   // Starts the workers, which wait for the first read.
   explicit HeaderReadAhead(PassFiles files, int workers = ReadAheadWorkerCount());
-  // Stops and joins the workers.
+  // Stops the workers; joins those not in a host call, and leaves the others to end when the
+  // host returns their call, so that a hanging file never holds the end of the pass.
   ~HeaderReadAhead();
   HeaderReadAhead(const HeaderReadAhead&) = delete;
   HeaderReadAhead& operator=(const HeaderReadAhead&) = delete;
 
   // The header of the pass's next read, whose file the pass names by path (as it would hand it
-  // to ReadModuleHeader, with where for its failures). Good until the next call or Pause.
+  // to ReadModuleHeader, with where for its failures). A path that is not the file the pass's
+  // order has next ends the program at once with a report on standard error, in every build:
+  // the pass and the workers must agree on every read. Good until the next call.
   const ModuleHeader& Next(std::string_view path,
                            std::source_location where = std::source_location::current());
 
-  // Stops the reads ahead, before a wait for a key and at an end: no worker opens anything once
-  // this returns. What was read ahead is dropped and read again from the next read on, so that
-  // a file changed meanwhile is read as it then is.
-  void Pause();
+  // Drops the reads ahead, before the user may act on the files: what was read ahead, and what
+  // is in flight, is dropped, and read again from the pass's next read on, so that a file
+  // changed meanwhile is read as it then is. Waits for no read in flight.
+  void Drop();
 
  private:
+  friend void DropReadsAhead();
   friend void StopReadAhead();
   struct Workers;
   std::unique_ptr<Workers> workers_;
 };
 
-// Stops and joins the workers of the read-ahead that runs, when one does; for the program's
-// ends, which never return to the pass.
+// Drops the reads ahead of the read-ahead that runs, when one does: for the console, before a
+// wait for a key and once continued after a stop, where the user may have changed files.
+void DropReadsAhead();
+
+// Stops the workers of the read-ahead that runs, when one does, without waiting for any: for
+// the program's ends, which never return to the pass. No worker claims a read once this
+// returns; one that is in a host call drops its result when the host returns.
 void StopReadAhead();
 
 }  // namespace tarvek

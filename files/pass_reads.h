@@ -1,7 +1,8 @@
 #pragma once
 // The header reads of a comparison pass, in the order the pass makes them: for each source file
 // its own header, then the headers of the compare files from the first one it is compared with
-// to the last. The read-ahead workers find the file of any read in this order by counting.
+// to the last. The read-ahead workers find the file of any read in this order by counting, and
+// the pass's every read is checked against it.
 
 #include <cstdint>
 
@@ -12,6 +13,13 @@ namespace tarvek {
 struct ReadPosition {
   int row = 1;
   uint64_t offset = 0;
+};
+
+// The file a read is of: a source file's own header, or a compare file's, by its list number.
+struct ReadKey {
+  bool source = true;
+  int number = 0;
+  bool operator==(const ReadKey&) const = default;
 };
 
 class PassReads {
@@ -43,6 +51,9 @@ class PassReads {
   int FileNumber(const ReadPosition& position) const {
     return IsSource(position) ? position.row
                               : FirstCompare(position.row) + static_cast<int>(position.offset) - 1;
+  }
+  ReadKey KeyAt(const ReadPosition& position) const {
+    return {IsSource(position), FileNumber(position)};
   }
 
  private:

@@ -144,14 +144,13 @@ class Pass {
     if (logged) LogFinding(kind, source, compare);
     if (logged && setup_.sameDirectory) return;
     Row(reportRow_ + 2, {"Press any key . . . "});
-    headers_.Pause();
+    // The wait drops the reads made ahead when it waits: the user may change files meanwhile.
     WaitForKey();
     Row(reportRow_ + 2, {kTwentySpaces});
   }
 
   void AbortOnKey() {
     if (PollKey().empty()) return;
-    headers_.Pause();
     SoundBell();
     PrintItem(kScreenChannel, "Key Press Detected ... Program Ended", Separator::EndLine);
     MoveCursor(kEndRow, 1);
