@@ -260,7 +260,7 @@ struct HeaderReadAhead::Workers {
       : files(std::move(passFiles)),
         reads(static_cast<int>(files.sourceNames.size()) - 1,
               static_cast<int>(files.compareNames.size()) - 1, files.sameDirectory),
-        ring(std::make_shared<ReadRing>(reads.Total(), count)) {
+        ring(std::make_shared<ReadRing>(reads.Total(), count, count >= ProcessorCount())) {
     if (count > 0) StartThreads(count);
   }
 

@@ -1,16 +1,18 @@
 #pragma once
-// The ring of header slots between the comparison pass and the read-ahead workers, behind one
-// lock. The workers claim the pass's coming reads in its order and hand each header in; the
-// pass takes them in that order, or makes a read itself that no worker has claimed. A run of
-// reads ahead can be abandoned at any moment without waiting for a read in flight: the worker
-// that made it keeps its result to itself, and nothing it does later reaches a slot.
+// The ring of header slots between the comparison pass and the read-ahead workers. The workers
+// claim the pass's coming reads in its order and hand each header in; the pass takes them in
+// that order, or makes a read itself that no worker has claimed. A run of reads ahead can be
+// abandoned at any moment without waiting for a read in flight: the worker that made it keeps
+// its result to itself, and nothing it does later reaches a slot.
 //
-// The pass's thread calls Start, Stop, Take and Quit; the workers call Trade alone.
+// The pass's thread calls Start, Stop, Running, Take, SlotOf and Quit; the workers call Trade
+// alone. In the steady state neither side makes a system call per read: the counters and the
+// slots' stamps are atomics, and a side sleeps on one of them (a futex) only when it must
+// wait, and is woken by the other only when it sleeps.
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "files/module_header.h"
@@ -38,6 +40,7 @@ struct ReadRun {
 struct WorkerTurn {
   int worker = 0;
   std::shared_ptr<const ReadRun> run;
+  uint32_t phase = 0;  // the ring's phase it was claimed in
   uint64_t read = kNoRead;
   std::unique_ptr<ModuleHeader> header = std::make_unique<ModuleHeader>();
   ReadKey file;
@@ -46,17 +49,21 @@ struct WorkerTurn {
 
 // A read as the pass takes it. Good until the pass's next Take after it: no worker reaches the
 // slot before then.
-struct ReadSlot {
+struct alignas(64) ReadSlot {
   std::unique_ptr<ModuleHeader> header = std::make_unique<ModuleHeader>();
-  uint64_t run = 0;  // the number of the run it was read in, 0 for none
-  uint64_t read = kNoRead;
   ReadKey file;
   uint32_t bytesRead = kReadByThePass;
+  // The number of the read it holds in the run that runs, plus one; 0 for none. Stored last by
+  // the worker that fills the slot, and a futex word: the pass sleeps on it.
+  alignas(64) std::atomic<uint32_t> stamp{0};
 };
 
 class ReadRing {
  public:
-  ReadRing(uint64_t totalReads, int workers);
+  // A ring for a pass of totalReads reads and `workers` workers; sharesProcessors when the
+  // workers are as many as the processors, so that each wake-up of the pass takes one from
+  // them.
+  ReadRing(uint64_t totalReads, int workers, bool sharesProcessors);
 
   // --- The pass's thread ---
 
@@ -86,27 +93,41 @@ class ReadRing {
   bool Trade(WorkerTurn& turn);
 
  private:
-  bool HasWorkForAWorker() const;
-  bool IsReady(uint64_t read) const;
+  // A worker's state, which the pass reads to stop a run and to end.
+  // kBusy while it claims a read or hands one in, which Stop waits for; kMidRead while it
+  // makes a read, which nothing waits for.
+  enum WorkerState : uint32_t { kIdle, kBusy, kMidRead };
+  struct alignas(64) Worker {
+    std::atomic<uint32_t> state{kIdle};  // a futex word: Stop sleeps on it
+  };
+
+  bool ClaimFor(WorkerTurn& turn);
   void HandIn(WorkerTurn& turn);
-  void WakeWorkersWhenRoomIsMade();
+  void LeaveBusy(Worker& worker, WorkerState next);
+  bool WaitForRoom(uint32_t running);
+  void ShareTheRoom(uint64_t room);
+  void LetGoBefore(uint64_t read);
+  void WaitForSlot(uint64_t read);
+  void WakeWorkersWaitingForRoom(int count);
 
   const uint64_t total_;
-  std::vector<ReadSlot> slots_;
+  const uint64_t waitBatch_;
+  std::unique_ptr<ReadSlot[]> slots_;
+  std::unique_ptr<Worker[]> workers_;
+  const int workerCount_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable passWakes_;
-  std::condition_variable workersWake_;
-  // All below under mutex_.
-  std::shared_ptr<const ReadRun> run_;  // null while stopped
-  uint64_t runNumber_ = 0;
-  uint64_t nextClaim_ = 0;
-  uint64_t released_ = 0;  // every read before this one is let go by the pass
-  uint64_t passAwaits_ = kNoRead;
-  int workersWaiting_ = 0;
-  bool workersSignalled_ = false;  // woken for room and not yet awake
-  std::vector<bool> midRead_;      // by worker
-  bool quit_ = false;
+  // Written by the pass while no worker can claim a read (the phase even), read by the workers.
+  std::shared_ptr<const ReadRun> run_;
+
+  // Shared, each on a line of its own.
+  alignas(64) std::atomic<uint32_t> phase_{0};  // odd while a run is open
+  alignas(64) std::atomic<uint64_t> claimed_{0};
+  alignas(64) std::atomic<uint64_t> released_{0};
+  alignas(64) std::atomic<uint32_t> roomEpoch_{0};
+  alignas(64) std::atomic<uint32_t> waitingForRoom_{0};
+  alignas(64) std::atomic<uint32_t> passWaitsFor_{0};
+  alignas(64) std::atomic<uint32_t> stopping_{0};
+  std::atomic<bool> quit_{false};
 };
 
 }  // namespace tarvek

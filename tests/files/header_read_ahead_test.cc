@@ -1,0 +1,114 @@
+#include "files/header_read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/normalize_path.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
+
+namespace tarvek {
+namespace {
+
+constexpr int kFiles = 5;
+// Without workers, with one, and with more than the machine may have processors.
+constexpr int kWorkerCounts[] = {0, 1, 4};
+
+std::string Bytes(int file, uint8_t generation = 0) {
+  return std::string(300 + 100 * file, static_cast<char>('a' + file + generation));
+}
+
+ModuleHeader Expected(const std::string& bytes) {
+  ModuleHeader header{};
+  std::copy(bytes.begin(), bytes.end(), header.begin());
+  return header;
+}
+
+// Five files F0.MOD to F4.MOD in the working directory, as a same-directory pass lists them.
+class HeaderReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int k = 0; k < kFiles; ++k) temp.WriteFile("MODS/" + Name(k), Bytes(k));
+    const std::string first = NormalizePath(Name(0)).path;
+    directory = first.substr(0, first.size() - Name(0).size());
+    files.sourceDirectory = files.compareDirectory = directory;
+    files.sourceNames = files.compareNames = {""};
+    for (int k = 0; k < kFiles; ++k) {
+      files.sourceNames.push_back(Name(k));
+      files.compareNames.push_back(Name(k));
+    }
+    files.sameDirectory = true;
+  }
+
+  static std::string Name(int k) { return "F" + std::to_string(k) + ".MOD"; }
+  std::string PathOf(int k) const { return directory + Name(k); }
+
+  test::TempDir temp;
+  test::WorkingDirectory cwd{temp.MakeDirectory("MODS")};
+  std::string directory;
+  PassFiles files;
+};
+
+// Every read of the pass, in its order, gives the header of its own file; a file rewritten
+// after a drop is read as it then is, the reads ahead of it made before the drop being dropped.
+TEST_F(HeaderReadAheadTest, EachReadGivesItsFilesHeaderAndADropReadsAgain) {
+  for (const int workers : kWorkerCounts) {
+    SCOPED_TRACE(workers);
+    for (int k = 0; k < kFiles; ++k) temp.WriteFile("MODS/" + Name(k), Bytes(k));
+    HeaderReadAhead headers(files, workers);
+    for (int i = 0; i < kFiles; ++i) {
+      EXPECT_EQ(headers.Next(PathOf(i)), Expected(Bytes(i, i >= 2 ? 1 : 0)));
+      for (int j = i + 1; j < kFiles; ++j) {
+        const bool rewritten = i >= 2 || (i == 1 && j > 2);
+        EXPECT_EQ(headers.Next(PathOf(j)), Expected(Bytes(j, rewritten ? 1 : 0)));
+        if (i == 1 && j == 2) {
+          // The workers have read ahead to the end by now, or are about to.
+          headers.Drop();
+          for (int k = 2; k < kFiles; ++k) temp.WriteFile("MODS/" + Name(k), Bytes(k, 1));
+        }
+      }
+    }
+  }
+}
+
+// A pass that reads out of the order the workers follow ends the program at once, with or
+// without workers: a header never goes to another file's comparison.
+TEST_F(HeaderReadAheadTest, AReadOutOfOrderEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::vector<int> reads;  // the files read, the last one out of order
+  };
+  const Case cases[] = {
+      {"two compare files swapped", {0, 2}},
+      {"a compare file skipped", {0, 1, 3}},
+      {"a compare file read again", {0, 1, 2, 3, 4, 4}},
+      {"the next source file skipped", {0, 1, 2, 3, 4, 2}},
+  };
+  for (const int workers : kWorkerCounts) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
+      EXPECT_DEATH(
+          {
+            HeaderReadAhead headers(files, workers);
+            for (const int file : c.reads) headers.Next(PathOf(file));
+          },
+          "header reads out of order");
+    }
+  }
+  // A read past the pass's last one.
+  EXPECT_DEATH(
+      {
+        HeaderReadAhead headers(files, 2);
+        for (int i = 0; i < kFiles; ++i) {
+          for (int j = i; j < kFiles; ++j) headers.Next(PathOf(j));
+        }
+        headers.Next(PathOf(0));
+      },
+      "out of order");
+}
+
+}  // namespace
+}  // namespace tarvek
