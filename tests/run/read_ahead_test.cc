@@ -1,7 +1,9 @@
 // Runs whose headers are read ahead by worker threads against the same runs on one processor
 // (taskset -c 0), where the pass reads every header itself: the screen's byte stream, the exit
-// code and the log must be the same byte for byte, whatever the run meets on the way. And reads
-// never run ahead across a wait: a file changed during a wait is read as it is after it.
+// code and the log must be the same byte for byte, whatever the run meets on the way. Each is
+// run with the workers of all the processors and with three workers on one processor
+// (tarvek_forced_workers), so that the many-worker paths run on a machine of any size. And
+// reads never run ahead across a wait: a file changed during a wait is read as it is after it.
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -69,7 +71,15 @@ struct Scenario {
   // ends with.
   std::optional<int> exitCode = 0;
   std::string_view lastText = {};
+  // Standard input at its end (an unattended run) instead of a terminal on which the answers
+  // are typed.
+  bool unattended = false;
 };
+
+// How a scenario is run: on one processor, with the workers of all the processors, or with
+// three workers on one processor.
+enum class Workers { None, OfAllProcessors, ThreeOnOneProcessor };
+constexpr std::string_view kForcedWorkers = "3";
 
 // How often each file of the run's folders was opened, as the kernel tells a watcher.
 using OpenCounts = std::map<std::string, int>;
@@ -145,14 +155,14 @@ std::size_t ThreadsOf(pid_t pid) {
   return threads;
 }
 
-Outcome RunOn(const Scenario& scenario, bool oneProcessor) {
+Outcome RunOn(const Scenario& scenario, Workers workers) {
   TempDir dir;
   scenario.build(dir);
   Outcome outcome;
   RunOptions options;
   options.arguments = scenario.arguments;
   options.workingDirectory = dir.path();
-  options.stdinTerminal = true;
+  options.stdinTerminal = !scenario.unattended;
   options.answers = scenario.answers;
   if (!options.answers.empty()) {
     options.answers[0].before = [&](pid_t pid) {
@@ -160,7 +170,11 @@ Outcome RunOn(const Scenario& scenario, bool oneProcessor) {
       if (scenario.duringFirstWait) scenario.duringFirstWait(dir);
     };
   }
-  if (oneProcessor) options.prefix = {"taskset", "-c", "0"};
+  if (workers != Workers::OfAllProcessors) options.prefix = {"taskset", "-c", "0"};
+  if (workers == Workers::ThreeOnOneProcessor) {
+    options.program = TARVEK_FORCED_WORKERS_BINARY;
+    options.arguments.insert(options.arguments.begin(), std::string(kForcedWorkers));
+  }
   OpenWatch watch(dir);
   outcome.run = RunProgram(options);
   outcome.opens = watch.Take();
@@ -176,17 +190,21 @@ Outcome RunOn(const Scenario& scenario, bool oneProcessor) {
   return outcome;
 }
 
-// Runs a scenario on one processor and on all of them, and expects the same run.
-Outcome ExpectSameOnOneAndAllProcessors(const Scenario& scenario) {
+// Runs a scenario on one processor and with workers, and expects the same run; returns the
+// runs with workers (of all the processors, and three on one processor).
+std::vector<Outcome> ExpectSameOnOneAndAllProcessors(const Scenario& scenario) {
   SCOPED_TRACE(scenario.name);
-  const Outcome one = RunOn(scenario, true);
-  const Outcome all = RunOn(scenario, false);
-  EXPECT_FALSE(one.run.timedOut || all.run.timedOut);
-  EXPECT_EQ(all.run.exitCode, one.run.exitCode);
-  EXPECT_EQ(all.run.signal, one.run.signal);
-  EXPECT_EQ(all.run.output, one.run.output);
-  EXPECT_EQ(all.log, one.log);
-  EXPECT_EQ(all.run.answersGiven, one.run.answersGiven);
+  const Outcome one = RunOn(scenario, Workers::None);
+  const std::vector<Outcome> withWorkers = {RunOn(scenario, Workers::OfAllProcessors),
+                                            RunOn(scenario, Workers::ThreeOnOneProcessor)};
+  for (const Outcome& all : withWorkers) {
+    EXPECT_FALSE(one.run.timedOut || all.run.timedOut);
+    EXPECT_EQ(all.run.exitCode, one.run.exitCode);
+    EXPECT_EQ(all.run.signal, one.run.signal);
+    EXPECT_EQ(all.run.output, one.run.output);
+    EXPECT_EQ(all.log, one.log);
+    EXPECT_EQ(all.run.answersGiven, one.run.answersGiven);
+  }
   if (scenario.exitCode) {
     EXPECT_EQ(one.run.exitCode, *scenario.exitCode);
   }
@@ -198,15 +216,16 @@ Outcome ExpectSameOnOneAndAllProcessors(const Scenario& scenario) {
               (one.run.exitCode == kFatalExitCode && output.size() >= reportEnd &&
                output.substr(0, output.size() - reportEnd).ends_with(scenario.lastText)))
       << one.run.output;
-  if (!scenario.answers.empty()) {
-    // Workers exist only where there are processors for them.
+  if (!scenario.answers.empty() && !scenario.unattended) {
+    // Workers exist only where there are processors for them, or where they are forced.
     EXPECT_EQ(one.threadsInFirstWait, 1u);
     cpu_set_t processors;
     if (sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1) {
-      EXPECT_GT(all.threadsInFirstWait, 1u);
+      EXPECT_GT(withWorkers[0].threadsInFirstWait, 1u);
     }
+    EXPECT_GT(withWorkers[1].threadsInFirstWait, 1u);
   }
-  return all;
+  return withWorkers;
 }
 
 TEST(ReadAhead, RunsAreTheSameOnOneProcessorAndOnAll) {
@@ -257,6 +276,21 @@ TEST(ReadAhead, RunsAreTheSameOnOneProcessorAndOnAll) {
            },
        .exitCode = kFatalExitCode,
        .lastText = "Path/File access error"},
+      {.name = "a file renamed in case during a wait, found again by a new reading mid-pass",
+       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
+       .build =
+           [](const TempDir& dir) {
+             WriteTwoFolders(dir);
+             dir.WriteFile("CMP/z010.mod", Module("song", 0, 300));
+           },
+       .answers = KeysForEveryWait(40),
+       // The short name stays; the layer meets the old host name gone only when the pass
+       // reads the file, and reads the directory again while reads ahead run.
+       .duringFirstWait =
+           [](const TempDir& dir) {
+             ASSERT_EQ(rename(dir.Join("CMP/z010.mod").c_str(), dir.Join("CMP/Z010.MOD").c_str()),
+                       0);
+           }},
       {.name = "SIGTERM during a wait",
        .arguments = {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"},
        .build = WriteTwoFolders,
@@ -270,34 +304,44 @@ TEST(ReadAhead, RunsAreTheSameOnOneProcessorAndOnAll) {
 
 // A pass opens every compare file once for every source file it is compared with, and every
 // source file once for its own header: nothing more, nothing less, however many read ahead.
-// Two folders without a finding, so that no wait drops reads made ahead.
+// Two folders without a finding, so that no wait drops reads made ahead; and two folders with
+// findings in an unattended run, whose waits return at once and so keep the reads made ahead
+// (the first finding comes after the first key test, which finds the input at its end).
 TEST(ReadAhead, EveryReadOpensItsFileOnce) {
   constexpr int kSources = 6;
   constexpr int kCompares = 40;
-  const Outcome all = ExpectSameOnOneAndAllProcessors(
-      {.name = "two folders, no finding",
-       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
-       .build = [](const TempDir& dir) {
-         dir.MakeDirectory("SRC");
-         dir.MakeDirectory("CMP");
-         for (int k = 0; k < kSources; ++k) {
-           dir.WriteFile("SRC/" + Name("S", k), Module("source", static_cast<uint8_t>(k), 300));
-         }
-         for (int k = 0; k < kCompares; ++k) {
-           dir.WriteFile("CMP/" + Name("C", k),
-                         Module("compare", static_cast<uint8_t>(100 + k), 300));
-         }
-       }});
-  OpenCounts expected;
-  for (int k = 0; k < kSources; ++k) expected["SRC/" + Name("S", k)] = 1;
-  for (int k = 0; k < kCompares; ++k) expected["CMP/" + Name("C", k)] = kSources;
-  EXPECT_EQ(all.opens, expected) << Differences(all.opens, expected);
+  for (const bool findings : {false, true}) {
+    const auto build = [findings](const TempDir& dir) {
+      dir.MakeDirectory("SRC");
+      dir.MakeDirectory("CMP");
+      for (int k = 0; k < kSources; ++k) {
+        dir.WriteFile("SRC/" + Name("S", k), Module("source", static_cast<uint8_t>(k), 300));
+      }
+      for (int k = 0; k < kCompares; ++k) {
+        const bool copy = findings && k % 4 == 1;
+        dir.WriteFile("CMP/" + Name("C", k),
+                      copy ? Module("source", static_cast<uint8_t>(k % kSources), 300)
+                           : Module("compare", static_cast<uint8_t>(100 + k), 300));
+      }
+    };
+    const std::vector<Outcome> withWorkers = ExpectSameOnOneAndAllProcessors(
+        {.name = findings ? "two folders, unattended, findings" : "two folders, no finding",
+         .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
+         .build = build,
+         .unattended = findings});
+    OpenCounts expected;
+    for (int k = 0; k < kSources; ++k) expected["SRC/" + Name("S", k)] = 1;
+    for (int k = 0; k < kCompares; ++k) expected["CMP/" + Name("C", k)] = kSources;
+    for (const Outcome& run : withWorkers) {
+      EXPECT_EQ(run.opens, expected) << Differences(run.opens, expected);
+    }
+  }
 }
 
 // During the first wait one compare file is rewritten as a copy of the source and another one,
 // a copy of the source when the wait began, is deleted. The rewritten file's new bytes make it a
 // finding; the deleted one is never taken from before the wait: it is read as missing, which
-// ends the run or reads as an empty file, as on one processor.
+// ends the run with "File not found" when its turn comes, as on one processor.
 TEST(ReadAhead, FilesChangedDuringAWaitAreReadAsTheyAreAfterIt) {
   const std::string source = Module("source", 1, 5000);
   Scenario scenario = {.name = "a file rewritten and one deleted during a wait",
@@ -319,7 +363,7 @@ TEST(ReadAhead, FilesChangedDuringAWaitAreReadAsTheyAreAfterIt) {
     dir.WriteFile("CMP/F.MOD", source);
     ASSERT_EQ(unlink(dir.Join("CMP/G.MOD").c_str()), 0);
   };
-  const ProgramResult run = ExpectSameOnOneAndAllProcessors(scenario).run;
+  const ProgramResult run = ExpectSameOnOneAndAllProcessors(scenario)[0].run;
   EXPECT_NE(run.output.find("C:SRC\\A.MOD  C:CMP\\F.MOD\r\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("C:SRC\\A.MOD  C:CMP\\G.MOD"), std::string::npos) << run.output;
   // The deleted file ends the run with its report when its turn comes, and is not made anew.
