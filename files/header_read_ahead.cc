@@ -372,12 +372,14 @@ struct HeaderReadAhead::Workers {
     readyUntil = 0;
   }
 
-  // Ends the workers: those not in a host call are joined, the others left to end when the
-  // host returns.
-  void Quit() {
-    const std::vector<int> idle = ring->Quit();
+  // Ends the workers. Those not in a host call are joined when `join` is set; the others are
+  // left to end on their own, when the host returns (they hold the ring themselves).
+  void Quit(bool join) {
+    const std::vector<int> prompt = ring->Quit();
     std::vector<bool> joinable(threads.size(), false);
-    for (int k : idle) joinable[static_cast<std::size_t>(k)] = true;
+    if (join) {
+      for (int k : prompt) joinable[static_cast<std::size_t>(k)] = true;
+    }
     for (std::size_t k = 0; k < threads.size(); ++k) {
       if (joinable[k]) {
         pthread_join(threads[k], nullptr);
@@ -406,7 +408,7 @@ HeaderReadAhead::HeaderReadAhead(PassFiles files, int workers)
 }
 
 HeaderReadAhead::~HeaderReadAhead() {
-  workers_->Quit();
+  workers_->Quit(true);
   if (runningReadAhead == this) runningReadAhead = nullptr;
 }
 
@@ -423,7 +425,7 @@ void DropReadsAhead() {
 }
 
 void StopReadAhead() {
-  if (runningReadAhead != nullptr) runningReadAhead->workers_->ring->Quit();
+  if (runningReadAhead != nullptr) runningReadAhead->workers_->Quit(false);
 }
 
 }  // namespace tarvek

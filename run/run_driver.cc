@@ -15,6 +15,17 @@
 #include "run/program_options.h"
 #include "run/run_setup.h"
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer build ends the program at the first report, whatever end the run would
+// have had: the program leaves through _exit, which no report would otherwise change. And it
+// leaves at once, as the other builds do: the runtime would otherwise wait a second at an exit
+// that leaves threads behind (a worker stuck in the host). Here, beside Run, every program
+// that runs tarvek's flow has it, the tests' one included.
+extern "C" const char* __tsan_default_options() {
+  return "halt_on_error=1:exitcode=66:atexit_sleep_ms=0";
+}
+#endif
+
 namespace tarvek {
 namespace {
 

@@ -102,11 +102,12 @@ TEST_F(HangingFile, AheadOfThePassItHoldsNoFindingNoWaitAndNoEnd) {
 
     const auto signalled = std::chrono::steady_clock::now();
     session.Signal(SIGTERM);
-    EXPECT_TRUE(session.WaitUntil([&] { return Gone(session.pid()); }, kAtOnce))
+    // Ended, the terminal handed back, all within the second.
+    EXPECT_TRUE(session.WaitUntil(
+        [&] { return Gone(session.pid()) && session.ModesRestored() && session.CursorVisible(); },
+        kAtOnce))
         << session.ScreenText();
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, kAtOnce);
-    EXPECT_TRUE(session.ModesRestored());
-    EXPECT_TRUE(session.CursorVisible());
     const std::string log = dir_.ReadFileText("RUN.LOG");
     ASSERT_GE(log.size(), kLogHeading.size());
     EXPECT_TRUE(IsLogHeading(log.substr(0, kLogHeading.size()))) << log;

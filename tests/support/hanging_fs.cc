@@ -10,6 +10,14 @@
 #include <fuse.h>
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// libfuse's serving threads share their session through its own locking, which the thread
+// sanitizer, not seeing inside the library, takes for races.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libfuse3.so\n";
+}
+#endif
+
 namespace tarvek::test {
 
 #if defined(TARVEK_HAVE_FUSE)
