@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "tests/run/run_fixture.h"
+#include "tests/support/file_events.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -104,38 +104,6 @@ struct Outcome {
   OpenCounts opens;
 };
 
-// Watches the opens of the files in a directory and its folders SRC and CMP.
-class OpenWatch {
- public:
-  explicit OpenWatch(const TempDir& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    for (const std::string folder : {"", "SRC", "CMP"}) {
-      // Closes are watched too: two opens of one file in a row would be told as one.
-      const int watch = inotify_add_watch(fd_, dir.Join(folder).c_str(), IN_OPEN | IN_CLOSE);
-      if (watch >= 0) folders_[watch] = folder.empty() ? "" : folder + "/";
-    }
-  }
-  ~OpenWatch() { close(fd_); }
-
-  OpenCounts Take() {
-    OpenCounts counts;
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
-      for (char* at = buffer; at < buffer + n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        if ((event->mask & (IN_OPEN | IN_ISDIR)) == IN_OPEN && event->len > 0) {
-          ++counts[folders_[event->wd] + event->name];
-        }
-        at += sizeof(inotify_event) + event->len;
-      }
-    }
-    return counts;
-  }
-
- private:
-  int fd_;
-  std::map<int, std::string> folders_;
-};
-
 // The text with every occurrence of `from` replaced: the temporary directories of two runs have
 // names of their own.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -175,9 +143,11 @@ Outcome RunOn(const Scenario& scenario, Workers workers) {
     options.program = TARVEK_FORCED_WORKERS_BINARY;
     options.arguments.insert(options.arguments.begin(), std::string(kForcedWorkers));
   }
-  OpenWatch watch(dir);
+  FileEventWatch watch(dir.path(), {"", "SRC", "CMP"});
   outcome.run = RunProgram(options);
-  outcome.opens = watch.Take();
+  for (const auto& [name, counts] : watch.Take()) {
+    if (counts.opens != 0) outcome.opens[name] = counts.opens;
+  }
   const std::string directory = ProgramDirectory(dir.path());
   outcome.run.output = Replaced(outcome.run.output, directory, "C:\\DIR\\");
   if (scenario.log != nullptr) {
