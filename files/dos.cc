@@ -21,6 +21,7 @@
 #include "files/host_open.h"
 #include "files/host_path.h"
 #include "files/layer_state.h"
+#include "files/retry_interrupted.h"
 #include "files/short_names.h"
 #include "files/wildcard.h"
 
@@ -47,26 +48,14 @@ Error Fail(int hostError, HostCall call) {
   return Fail(FromErrno(hostError, call));
 }
 
-int OpenHost(const std::string& hostPath, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::open(hostPath.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Opens a name of the located directory: by the directory's descriptor where the layer holds
-// one, so the host walks one component, else by the full host path.
-int OpenInDirectory(const HostLocation& location, const std::string& hostName, int flags,
-                    mode_t mode = 0) {
-  if (location.directoryFd < 0) {
-    return OpenHost(JoinHostPath(location.directory->hostPath, hostName), flags, mode);
-  }
-  int fd = -1;
-  do {
-    fd = ::openat(location.directoryFd, hostName.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+// Makes open(directoryFd, name) for a name of the located directory: through the directory's
+// descriptor where the layer holds one, so the host walks one component, else by the full host
+// path.
+template <typename Open>
+auto OpenInDirectory(const HostLocation& location, const std::string& hostName, Open open) {
+  if (location.directoryFd >= 0) return open(location.directoryFd, hostName.c_str());
+  const std::string hostPath = JoinHostPath(location.directory->hostPath, hostName);
+  return open(AT_FDCWD, hostPath.c_str());
 }
 
 // The handle target of a device the layer serves itself.
@@ -180,7 +169,7 @@ bool SameHostFile(const std::string& hostPath, const std::string& otherHostPath)
   struct stat info {};
   struct stat otherInfo {};
   return ::stat(hostPath.c_str(), &info) == 0 && ::stat(otherHostPath.c_str(), &otherInfo) == 0 &&
-         info.st_dev == otherInfo.st_dev && info.st_ino == otherInfo.st_ino;
+         IdentityOf(info) == IdentityOf(otherInfo);
 }
 
 // Opens the file of a located path; the answers are Open's.
@@ -189,32 +178,30 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle) {
   if (name.empty() || location.wildcard) return Fail(Error::FileNotFound);
   if (Error result; OpenDeviceName(location.device, access, handle, result)) return result;
 
-  OpenFile file;
-  file.access = access;
   for (;;) {
     const DirectoryEntry* entry = FindLastComponent(location);
     if (entry == nullptr || entry->kind == EntryKind::Nowhere) return Fail(Error::FileNotFound);
     // The kind comes from the directory reading: nothing but a regular file is ever opened.
     if (entry->kind != EntryKind::Regular) return Fail(Error::AccessDenied);
-    file.writeProtected = false;
-    file.fd = OpenInDirectory(location, entry->hostName, OpenFlags(access) | kOpenSafety);
-    if (file.fd < 0 && errno == EROFS) {
-      // A read-only file system is a write-protected disk: the open works, a write fails.
-      file.writeProtected = true;
-      file.fd = OpenInDirectory(location, entry->hostName, O_RDONLY | kOpenSafety);
-    }
-    if (file.fd >= 0) {
-      file.identity = entry->identity;
-      break;
+    const HostFile opened =
+        OpenInDirectory(location, entry->hostName, [access](int directoryFd, const char* name) {
+          return OpenRegularFile(directoryFd, name, access);
+        });
+    if (opened.fd >= 0) {
+      OpenFile file;
+      file.access = access;
+      file.fd = opened.fd;
+      file.identity = opened.identity;
+      file.writeProtected = opened.writeProtected;
+      handle = Handles().Add(file);
+      return Error::None;
     }
     // A cached entry that the host no longer holds as a regular file: gone (the name may now
     // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering.
-    const int openError = errno;
-    if (IsStaleOpen(openError) && !location.fresh && Reread(location).code == Error::None) continue;
-    return Fail(openError, HostCall::Open);
+    if (!IsStaleOpen(opened.error) || location.fresh || Reread(location).code != Error::None) {
+      return Fail(opened.error, HostCall::Open);
+    }
   }
-  handle = Handles().Add(file);
-  return Error::None;
 }
 
 // Whether a handle with write access is open on what a located path reaches.
@@ -387,12 +374,12 @@ Error Create(std::string_view path, Handle& handle) {
   std::string hostName = HostNameOf(name);
   OpenFile file;
   file.access = Access::ReadWrite;
-  file.fd = OpenInDirectory(location, hostName, O_RDWR | O_CREAT | O_EXCL | kOpenSafety, 0666);
+  file.fd = OpenInDirectory(location, hostName, [](int directoryFd, const char* name) {
+    return OpenAt(directoryFd, name, O_RDWR | O_CREAT | O_EXCL | kOpenSafety, 0666);
+  });
   if (file.fd < 0) return Fail(errno, HostCall::Create);
   // The new file's identity, for the open-for-writing test; a create is no hot path.
-  if (struct stat info{}; ::fstat(file.fd, &info) == 0) {
-    file.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-  }
+  if (struct stat info{}; ::fstat(file.fd, &info) == 0) file.identity = IdentityOf(info);
   AddCreatedFile(location, std::move(hostName), name, file.identity);
   handle = Handles().Add(file);
   return Error::None;
@@ -412,7 +399,7 @@ Error OpenCharacterDevice(std::string_view name, Handle& handle) {
   for (const DevicePath& device : kDevices) {
     if (upper != device.name) continue;
     // Opened without waiting for the line, then switched to writes that wait as a printer does.
-    const int fd = OpenHost(device.hostPath, O_WRONLY | kOpenSafety);
+    const int fd = OpenAt(AT_FDCWD, device.hostPath, O_WRONLY | kOpenSafety);
     if (fd < 0) return Fail(errno, HostCall::CharacterDevice);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -439,12 +426,11 @@ Error Read(Handle handle, std::span<uint8_t> buffer, std::size_t& bytesRead) {
   if (file == nullptr) return Fail(Error::InvalidHandle);
   if (file->access == Access::Write) return Fail(Error::AccessDenied);
   if (file->target == Target::Nul || file->target == Target::Console) return Error::None;
-  ssize_t got = -1;
-  do {
-    got = file->target == Target::File
-              ? ::pread(file->fd, buffer.data(), buffer.size(), static_cast<off_t>(file->position))
-              : ::read(file->fd, buffer.data(), buffer.size());
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = RetryInterrupted([&] {
+    return file->target == Target::File
+               ? ::pread(file->fd, buffer.data(), buffer.size(), static_cast<off_t>(file->position))
+               : ::read(file->fd, buffer.data(), buffer.size());
+  });
   if (got < 0) return Fail(errno, HostCall::Read);
   bytesRead = static_cast<std::size_t>(got);
   file->position += bytesRead;
@@ -471,10 +457,8 @@ Error Write(Handle handle, std::span<const uint8_t> bytes, std::size_t& bytesWri
   IgnoreFileSizeSignal();
   if (bytes.empty()) {
     // Writing nothing cuts (or extends) the file at the position.
-    int result = 0;
-    do {
-      result = ::ftruncate(file->fd, static_cast<off_t>(file->position));
-    } while (result != 0 && errno == EINTR);
+    const int result =
+        RetryInterrupted([&] { return ::ftruncate(file->fd, static_cast<off_t>(file->position)); });
     return result == 0 ? Error::None : Fail(errno, HostCall::Cut);
   }
   const Error result = WriteAll(file->fd, *file, bytes, bytesWritten);

@@ -16,13 +16,13 @@
 #include <initializer_list>
 #include <utility>
 
-#include "files/host_errors.h"
 #include "files/host_open.h"
 #include "files/host_path.h"
 #include "files/normalize_path.h"
 #include "files/pass_reads.h"
 #include "files/read_ring.h"
 #include "files/read_target.h"
+#include "files/retry_interrupted.h"
 
 namespace tarvek {
 namespace {
@@ -76,45 +76,15 @@ struct ReadResolution {
 
 namespace {
 
-int OpenAt(int directoryFd, const char* name, int flags) {
-  int fd = -1;
-  do {
-    fd = ::openat(directoryFd, name, flags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Opens a file as the header reader would through the layer: read and write access, then write
-// only, then read only, each after a refusal of the one before; on a read-only file system the
-// layer reads underneath. -1 wherever the reader would do anything else: read the directory
-// again (the file gone or changed), report the failure, or refuse the read of a file open for
-// writing only.
-int OpenAsTheReaderDoes(int directoryFd, const char* name) {
-  for (const dos::Access access : {dos::Access::ReadWrite, dos::Access::Write, dos::Access::Read}) {
-    int fd = OpenAt(directoryFd, name, dos::OpenFlags(access) | dos::kOpenSafety);
-    if (fd < 0 && errno == EROFS) fd = OpenAt(directoryFd, name, O_RDONLY | dos::kOpenSafety);
-    if (fd >= 0) {
-      if (access != dos::Access::Write) return fd;
-      ::close(fd);
-      return -1;
-    }
-    if (dos::IsStaleOpen(errno) ||
-        !IsOpenRefusal(dos::FromErrno(errno, dos::HostCall::Open).code)) {
-      return -1;
-    }
-  }
-  return -1;
-}
-
-// One read as the header reader makes it: open, one read of 4096 bytes at the start, close.
-// Returns the bytes read, or kReadByThePass when any of it failed.
+// One read as the header reader makes it: the layer's host open (files/host_open.h) with the
+// reader's first access, one read of 4096 bytes at the start, close. Returns the bytes read, or
+// kReadByThePass when any of it failed: whatever the reader would do next (ask for the next access,
+// read the directory again, report) the pass does at its turn.
 uint32_t ReadPlainly(int directoryFd, const char* name, ModuleHeader& header) {
-  const int fd = OpenAsTheReaderDoes(directoryFd, name);
+  const int fd = dos::OpenRegularFile(directoryFd, name, kHeaderAccesses.front()).fd;
   if (fd < 0) return kReadByThePass;
-  ssize_t got = -1;
-  do {
-    got = ::pread(fd, header.data(), header.size(), 0);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got =
+      dos::RetryInterrupted([&] { return ::pread(fd, header.data(), header.size(), 0); });
   const bool closed = ::close(fd) == 0 || errno == EINTR;
   if (got < 0 || !closed) return kReadByThePass;
   std::fill(header.begin() + got, header.end(), uint8_t{0});

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "files/dos.h"
+#include "files/host_open.h"
 #include "files/short_names.h"
 
 namespace tarvek::dos {
@@ -55,7 +56,7 @@ void Classify(int directoryFd, DirectoryEntry& entry) {
     entry.kind = S_ISREG(info.st_mode)   ? EntryKind::Regular
                  : S_ISDIR(info.st_mode) ? EntryKind::Directory
                                          : EntryKind::Other;
-    entry.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    entry.identity = IdentityOf(info);
     entry.size = static_cast<uint64_t>(info.st_size);
     entry.modified = static_cast<int64_t>(info.st_mtime);
   }
@@ -118,7 +119,7 @@ const DirectoryEntry* DirectorySnapshot::FindHostName(std::string_view hostName)
 }
 
 int ReadDirectory(const std::string& hostPath, std::shared_ptr<const DirectorySnapshot>& result) {
-  const int directoryFd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directoryFd = OpenAt(AT_FDCWD, hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd < 0) return errno;
   // Names that can be read but lead nowhere the user may reach (no search permission) are no
   // reading: the files are there, so the directory is refused, not empty.

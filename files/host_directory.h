@@ -3,6 +3,8 @@
 // sorted by bytes) with their short names, eleven-byte names, attributes and kinds, and the
 // indexes by which a program path component finds its entry.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +27,11 @@ struct FileIdentity {
   uint64_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// The identity of what a stat describes.
+inline FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
 
 struct DirectoryEntry {
   std::string hostName;

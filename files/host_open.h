@@ -1,12 +1,16 @@
 #pragma once
-// How the layer opens host files, shared with the read-ahead workers, which open listed files
-// exactly as the layer would.
+// How the layer opens host files, in one place for the layer and the read-ahead workers: the
+// flags that keep an open from blocking or taking a terminal, the read-only file system read
+// underneath a write access, and the check that what opened is a regular file. Nothing here
+// touches the layer's state: a worker calls it on descriptors of its own.
 
 #include <fcntl.h>
+#include <sys/types.h>
 
 #include <cerrno>
 
 #include "files/dos.h"
+#include "files/host_directory.h"
 
 namespace tarvek::dos {
 
@@ -24,17 +28,24 @@ inline bool IsStaleOpen(int error) {
   return error == ENOENT || error == EISDIR || error == ENXIO;
 }
 
-// The host's access mode for an access of the old system.
-inline int OpenFlags(Access access) {
-  switch (access) {
-    case Access::Read:
-      return O_RDONLY;
-    case Access::Write:
-      return O_WRONLY;
-    case Access::ReadWrite:
-      return O_RDWR;
-  }
-  return O_RDONLY;
-}
+// openat (AT_FDCWD with a full host path), made again when a signal interrupted it.
+int OpenAt(int directoryFd, const char* name, int flags, mode_t mode = 0);
+
+// An existing file opened by OpenRegularFile, or the host's errno of the failure.
+struct HostFile {
+  int fd = -1;
+  int error = 0;
+  FileIdentity identity;  // of the file opened
+  // Opened with write access on a read-only file system: fd only reads, and the layer answers
+  // the first write or cut with the write-protection failure.
+  bool writeProtected = false;
+};
+
+// Opens the existing file `name` of a directory (directoryFd, or AT_FDCWD with a full host path)
+// with the access, never blocking and never taking a terminal. On a read-only file system an
+// access with write opens for reading, writeProtected, as a write-protected disk did. Only a
+// regular file stays open: whatever else the name leads to by the time of the open (a device, a
+// FIFO, a directory) is closed at once, unread, and refused with EACCES.
+HostFile OpenRegularFile(int directoryFd, const char* name, Access access);
 
 }  // namespace tarvek::dos

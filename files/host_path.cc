@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,11 +21,7 @@ namespace {
 constexpr std::size_t kDrivePrefix = 2;  // "C:"
 
 int OpenDirectory(const std::string& hostPath) {
-  int fd = -1;
-  do {
-    fd = ::open(hostPath.c_str(), kDirectoryFlags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return OpenAt(AT_FDCWD, hostPath.c_str(), kDirectoryFlags);
 }
 
 void Release(ResolvedDirectory& slot) {

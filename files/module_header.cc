@@ -13,17 +13,23 @@ namespace {
 
 using dos::Error;
 
-// Opens the file with the widest access it grants: read and write, else write only, else read
-// only. A file that a handle with write access holds open is not opened at all, and a file that
-// is not there (removed since it was listed, a link that leads nowhere) is never created: a
-// header read changes nothing on the disk.
+// Whether the reader takes an open's failure as a refusal, after which it asks for the next
+// access.
+bool IsOpenRefusal(Error error) {
+  return error == Error::AccessDenied || IsSharingOrLock(error);
+}
+
+// Opens the file with the first of the reader's accesses that it grants. A file that a handle
+// with write access holds open is not opened at all, and a file that is not there (removed since
+// it was listed, a link that leads nowhere) is never created: a header read changes nothing on
+// the disk.
 dos::Handle OpenModule(const std::string& path, const std::source_location& where) {
   if (dos::IsOpenForWriting(path)) FatalError(kFileAlreadyOpen, where);
   dos::Handle handle = 0;
-  Error error = dos::Open(path, dos::Access::ReadWrite, handle);
-  if (IsOpenRefusal(error)) {
-    error = dos::Open(path, dos::Access::Write, handle);
-    if (IsOpenRefusal(error)) error = dos::Open(path, dos::Access::Read, handle);
+  Error error = Error::None;
+  for (const dos::Access access : kHeaderAccesses) {
+    error = dos::Open(path, access, handle);
+    if (!IsOpenRefusal(error)) break;
   }
   if (error == Error::FileNotFound) FatalError(kFileNotFound, where);
   if (error != Error::None) FatalError(OpenFailureNumber(error), where);
@@ -38,10 +44,6 @@ dos::Handle OpenModule(const std::string& path, const std::source_location& wher
 }
 
 }  // namespace
-
-bool IsOpenRefusal(Error error) {
-  return error == Error::AccessDenied || IsSharingOrLock(error);
-}
 
 ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where) {
   // Every byte is set: by the read, or by the zero fill after a short one.

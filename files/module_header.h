@@ -17,9 +17,10 @@ inline constexpr std::size_t kTitleLength = 20;
 
 using ModuleHeader = std::array<uint8_t, kHeaderLength>;
 
-// Whether the header reader takes an open's failure as a refusal, after which it asks for the
-// next access: read and write first, then write only, then read only.
-bool IsOpenRefusal(dos::Error error);
+// The accesses the header reader opens a module with, each only after a refusal of the one
+// before.
+inline constexpr std::array<dos::Access, 3> kHeaderAccesses = {
+    dos::Access::ReadWrite, dos::Access::Write, dos::Access::Read};
 
 // Reads the header of the file at path (drive, directory and name). It never creates or changes
 // a file: a missing one ends the run with error 53, and every other failure ends it through the

@@ -174,24 +174,36 @@ TEST_F(DosLayer, OnlyRegularFilesOpen) {
   EXPECT_EQ(ReadAll(handle), "song");
 }
 
-TEST_F(DosLayer, FifoSwappedInUnderAKnownNameNeverBlocks) {
-  dir_.WriteFile("SWAP.MOD", "x");
-  Handle handle = 0;
-  ASSERT_EQ(Open(Path("SWAP.MOD"), Access::Read, handle), Error::None);
-  ASSERT_EQ(Close(handle), Error::None);
-  ASSERT_EQ(::unlink(dir_.Join("SWAP.MOD").c_str()), 0);
-  ASSERT_EQ(::mkfifo(dir_.Join("SWAP.MOD").c_str(), 0644), 0);
-  // The cached entry still says "regular file"; the open must come back at once all the same.
-  const int result = InChild([&] {
-    Handle h = 0;
-    const Error opened = Open(Path("SWAP.MOD"), Access::Read, h);
-    if (opened != Error::None) return 0;
-    uint8_t buffer[16];
-    std::size_t got = 0;
-    Read(h, buffer, got);
-    return got == 0 ? 0 : 1;
-  });
-  EXPECT_EQ(result, 0);
+// A regular file swapped, behind the layer's reading of its directory, for what is no regular
+// file: the cached entry still says "regular file", yet every open comes back at once, refused,
+// and nothing is read from what the name now leads to.
+TEST_F(DosLayer, NoRegularFileSwappedInUnderAKnownNameIsOpened) {
+  struct Swap {
+    const char* what;
+    std::function<int(const std::string&)> make;
+  };
+  const Swap swaps[] = {
+      {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644); }},
+      {"a link to /dev/zero",
+       [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()); }},
+  };
+  for (const Swap& swap : swaps) {
+    for (const Access access : {Access::Read, Access::ReadWrite, Access::Write}) {
+      SCOPED_TRACE(std::string(swap.what) + ", access " + std::to_string(static_cast<int>(access)));
+      dir_.WriteFile("SWAP.MOD", "x");
+      Handle handle = 0;
+      ASSERT_EQ(Open(Path("SWAP.MOD"), Access::Read, handle), Error::None);
+      ASSERT_EQ(Close(handle), Error::None);
+      ASSERT_EQ(::unlink(dir_.Join("SWAP.MOD").c_str()), 0);
+      ASSERT_EQ(swap.make(dir_.Join("SWAP.MOD")), 0);
+      EXPECT_EQ(InChild([&] {
+                  Handle h = 0;
+                  return Open(Path("SWAP.MOD"), access, h) == Error::AccessDenied ? 0 : 1;
+                }),
+                0);
+      ASSERT_EQ(::unlink(dir_.Join("SWAP.MOD").c_str()), 0);
+    }
+  }
 }
 
 TEST_F(DosLayer, SearchEndsAndKeepsItsSnapshot) {
@@ -376,15 +388,12 @@ TEST_F(DosLayer, ChangesMadeOutsideAreSeenOnTheNextMiss) {
   ASSERT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::None);
   EXPECT_EQ(ReadAll(handle), "now");
   Close(handle);
-  // The file becomes a directory. Opening it for reading works on the host, so the cached
-  // "regular file" is only found out at the read; a write open finds it out at once, and from
-  // then on the directory is known for what it is.
+  // The file becomes a directory: the host opens it for reading, and what opened is let go as
+  // no regular file; a write open sends the layer to read the directory again, and from then on
+  // the directory is known for what it is.
   ::unlink(dir_.Join("later.mod").c_str());
   dir_.MakeDirectory("later.mod");
-  ASSERT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::None);
-  uint8_t buffer[4];
-  std::size_t count = 0;
-  EXPECT_EQ(Read(handle, buffer, count), Error::AccessDenied);
+  EXPECT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::AccessDenied);
   EXPECT_EQ(Open(Path("LATER.MOD"), Access::ReadWrite, handle), Error::AccessDenied);
   EXPECT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::AccessDenied);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The one retry of a host call that a signal interrupted. The console's handlers interrupt
+// blocking calls on purpose (a stop, a resize, an end signal), so every host call of the layer
+// that a signal can interrupt without loss is made through this.
+
+#include <cerrno>
+
+namespace tarvek::dos {
+
+// Makes call() again for as long as it fails with EINTR; returns its last result. For calls
+// that answer -1 and errno on failure (open, pread, ftruncate). Never for close, which releases
+// the descriptor whatever it answers.
+template <typename Call>
+auto RetryInterrupted(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+}  // namespace tarvek::dos
