@@ -7,8 +7,9 @@
 // Lists the regular, not hidden files of DIRECTORY whose names end in SUFFIX (compared without
 // regard to letter case; every file when it is left out), sorted by their bytes as the
 // program's directory order is. Then, for each file i: one open, read and close of its
-// header; for each later file j: one open with read and write access, one read of 4096 bytes,
-// one close, the whole-header compare and, when that differs, the compare after the title.
+// header; for each later file j: one open for reading, the check that it opened a regular file,
+// one read of 4096 bytes, one close, the whole-header compare and, when that differs, the
+// compare after the title.
 // Prints the comparisons made and the findings of each kind.
 //
 // With --workers N (N > 0), N threads make the reads ahead, each with a descriptor table of its
@@ -68,11 +69,13 @@ std::vector<std::string> ListModules(int directory, const std::string& path,
   return names;
 }
 
-// One open, one read of up to 4096 bytes, one close, with the program's flags and calls; the rest
-// of the header is zero.
+// One open, the regular-file check, one read of up to 4096 bytes, one close, with the program's
+// flags and calls; the rest of the header is zero.
 void ReadHeader(int directory, const std::string& name, unsigned char* header) {
-  int file = openat(directory, name.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int file = openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file < 0) Fail("cannot open", name);
+  struct stat status;
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) Fail("not a regular file", name);
   ssize_t got = pread(file, header, kHeaderLength, 0);
   if (got < 0) Fail("cannot read", name);
   if (close(file) != 0) Fail("cannot close", name);

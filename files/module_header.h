@@ -18,9 +18,12 @@ inline constexpr std::size_t kTitleLength = 20;
 using ModuleHeader = std::array<uint8_t, kHeaderLength>;
 
 // The accesses the header reader opens a module with, each only after a refusal of the one
-// before.
+// before. Reading comes first, so that a module the user may read is never opened for writing:
+// every close of such an open tells the synchronisers, music libraries and scanners that watch
+// the file that it was written. The accesses with write, which the old system's reader asked
+// for first, follow only a refusal, so a file refused to everyone ends the run as it did.
 inline constexpr std::array<dos::Access, 3> kHeaderAccesses = {
-    dos::Access::ReadWrite, dos::Access::Write, dos::Access::Read};
+    dos::Access::Read, dos::Access::ReadWrite, dos::Access::Write};
 
 // Reads the header of the file at path (drive, directory and name). It never creates or changes
 // a file: a missing one ends the run with error 53, and every other failure ends it through the

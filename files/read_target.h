@@ -16,7 +16,7 @@ struct ReadTarget {
 
 // Whether a header read of this normalised path would go straight to a regular file of a
 // resolved program directory, as the layer's memory holds it, with no handle with write access
-// open on it: its first open is then openat(directoryFd, hostName) with read and write access,
+// open on it: its first open is then openat(directoryFd, hostName) with the reader's first access,
 // and nothing before it asks the host. False where the read would do anything else first (walk
 // the path, read a directory, open a device, refuse the file as open for writing). Reads,
 // opens and changes nothing; holds until LookupGeneration moves, the handles with write access

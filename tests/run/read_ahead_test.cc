@@ -261,6 +261,18 @@ TEST(ReadAhead, RunsAreTheSameOnOneProcessorAndOnAll) {
              ASSERT_EQ(rename(dir.Join("CMP/z010.mod").c_str(), dir.Join("CMP/Z010.MOD").c_str()),
                        0);
            }},
+      {.name = "a file replaced by a link to /dev/zero during a wait",
+       .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
+       .build = WriteTwoFolders,
+       .answers = KeysForEveryWait(40),
+       .duringFirstWait =
+           [](const TempDir& dir) {
+             const std::string cmp = dir.Join("CMP/" + Name("C", 5));
+             ASSERT_EQ(unlink(cmp.c_str()), 0);
+             ASSERT_EQ(symlink("/dev/zero", cmp.c_str()), 0);
+           },
+       .exitCode = kFatalExitCode,
+       .lastText = "Path/File access error"},
       {.name = "SIGTERM during a wait",
        .arguments = {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"},
        .build = WriteTwoFolders,
