@@ -197,9 +197,12 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle) {
       return Error::None;
     }
     // A cached entry that the host no longer holds as a regular file: gone (the name may now
-    // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering.
-    if (!IsStaleOpen(opened.error) || location.fresh || Reread(location).code != Error::None) {
-      return Fail(opened.error, HostCall::Open);
+    // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering; a
+    // directory that is gone itself (with the file in it, or one above it) is the path not
+    // found.
+    if (!IsStaleOpen(opened.error) || location.fresh) return Fail(opened.error, HostCall::Open);
+    if (const ExtendedError answer = Reread(location); answer.code != Error::None) {
+      return Fail(answer);
     }
   }
 }

@@ -155,8 +155,9 @@ using Handle = int;
 enum class Access : uint8_t { Read, Write, ReadWrite };
 
 // Opens an existing file (or one of the old device names) by normalised path. FileNotFound (also
-// for a symbolic link that leads nowhere), PathNotFound, NoHandle, AccessDenied (read-only file,
-// directory, FIFO, socket, device node), SharingViolation or LockViolation, FailedOnCritical.
+// for a symbolic link that leads nowhere), PathNotFound (also for a directory removed since it
+// was read), NoHandle, AccessDenied (read-only file, directory, FIFO, socket, device node),
+// SharingViolation or LockViolation, FailedOnCritical.
 Error Open(std::string_view path, Access access, Handle& handle);
 
 // What a normalised path names on the host, found as Open finds a file: its last component looked

@@ -1,16 +1,18 @@
 // A listed file that is gone when its header is read: removed while a finding waits, or reached
-// through a link whose target was removed. The run ends with "File not found" and leaves the
-// disk as it found it.
+// through a link whose target was removed, or gone with its directory. The run ends with "File
+// not found", or "Path not found" when the directory is gone, and leaves the disk as it found it.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/run/run_fixture.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvek::test {
@@ -56,6 +58,52 @@ TEST(VanishedFile, EndsTheRunWithFileNotFoundAndCreatesNothing) {
     EXPECT_EQ(dir.Names("mods"), before);
     // Not even through the link: its target stays gone.
     EXPECT_TRUE(dir.Names("keep").empty());
+  }
+}
+
+// The directory of the listed files, or one above it, removed while a finding waits: the next
+// read ends the run with "Path not found", as a path typed to a missing directory does. A
+// directory made again in its place is there but holds no such file: "File not found". The same
+// with every header read by the pass itself and with workers reading ahead.
+TEST(VanishedDirectory, EndsTheRunWithPathNotFound) {
+  struct Case {
+    const char* what;
+    const char* removed;  // the tree removed during the wait
+    bool madeAgain;       // an empty directory of that name made at once
+    const char* report;
+  };
+  const Case cases[] = {
+      {"the files' directory removed", "top/mods", false, "Path not found"},
+      {"a directory above it removed", "top", false, "Path not found"},
+      {"removed and made again, empty", "top/mods", true, "File not found"},
+  };
+  for (const Case& c : cases) {
+    for (const bool oneProcessor : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (oneProcessor ? ", one processor" : ", all processors"));
+      TempDir dir;
+      dir.MakeDirectory("top/mods");
+      dir.WriteFile("top/mods/a.mod", Module("Same", 1));
+      dir.WriteFile("top/mods/b.mod", Module("Same", 1));
+      dir.WriteFile("top/mods/c.mod", Module("Other", 2));
+      RunOptions options;
+      options.arguments = {"top/mods/*.mod"};
+      options.workingDirectory = dir.path();
+      options.stdinTerminal = true;
+      options.answers = {{"Press any key . . . ", "x", [&](pid_t) {
+                            RemoveTree(dir.Join(c.removed));
+                            if (c.madeAgain) dir.MakeDirectory(c.removed);
+                          }}};
+      if (oneProcessor) options.prefix = {"taskset", "-c", "0"};
+      const ProgramResult run = RunProgram(options);
+      EXPECT_EQ(run.exitCode, 255) << run.output;
+      EXPECT_TRUE(EndsWithReport(run.output, c.report)) << run.output;
+      // Nothing is made anew in place of what went.
+      if (c.madeAgain) {
+        EXPECT_TRUE(dir.Names(c.removed).empty());
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dir.Join(c.removed)));
+      }
+    }
   }
 }
 
