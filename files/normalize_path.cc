@@ -22,31 +22,6 @@ std::string_view DropTrailingBlanksAndNuls(std::string_view spec) {
   return spec;
 }
 
-// Writes the result in place into a string sized once for the longest it can grow to, so that
-// a normalisation costs at most one allocation.
-class PathWriter {
- public:
-  PathWriter(std::string& out, std::size_t capacity) : out_(out) {
-    out_.resize(capacity);
-    begin_ = out_.data();
-    end_ = begin_;
-  }
-  void Put(char c) { *end_++ = c; }
-  void Append(std::string_view text) {
-    for (char c : text) Put(c);
-  }
-  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
-  char operator[](std::size_t i) const { return begin_[i]; }
-  void Truncate(std::size_t size) { end_ = begin_ + size; }
-  std::string_view text() const { return {begin_, size()}; }
-  void Finish() { out_.resize(size()); }
-
- private:
-  std::string& out_;
-  char* begin_ = nullptr;
-  char* end_ = nullptr;
-};
-
 // Whether shaping changed a component beyond upper-casing it: a dot inserted or characters cut.
 bool IsReshaped(std::string_view component, const ShapedComponent& shaped) {
   if (component.size() != shaped.length) return true;
@@ -60,13 +35,13 @@ bool IsReshaped(std::string_view component, const ShapedComponent& shaped) {
 // shaping would change (the layer is asked about the directory written so far): so "mods.20242"
 // reaches its own entry and not one that only shares its shape. Returns false, writing nothing,
 // when the directory holds no such entry.
-bool PutShortNameOfTypedHostName(PathWriter& out, std::string_view component) {
+bool PutShortNameOfTypedHostName(std::string& out, std::string_view component) {
   const std::size_t start = out.size();
-  for (const char c : component) out.Put(UpperAsciiLetter(c));
+  for (const char c : component) out.push_back(UpperAsciiLetter(c));
   std::string shortName;
-  const bool found = dos::HoldsTypedHostName(out.text(), &shortName);
-  out.Truncate(start);
-  if (found) out.Append(shortName);
+  const bool found = dos::HoldsTypedHostName(out, &shortName);
+  out.resize(start);
+  if (found) out.append(shortName);
   return found;
 }
 
@@ -75,7 +50,7 @@ bool PutShortNameOfTypedHostName(PathWriter& out, std::string_view component) {
 // Sets whether it holds a wildcard. Returns the position of the separator that ends the
 // component (or the end of rest), or kRefusedForm, writing nothing, when the rules refuse its
 // form.
-std::size_t PutShapedComponent(PathWriter& out, std::string_view rest, std::size_t i,
+std::size_t PutShapedComponent(std::string& out, std::string_view rest, std::size_t i,
                                bool& wildcard, const std::source_location& where) {
   if (rest[i] == kBlank) FatalError(kBadFileName, where);
   ShapedComponent shaped;
@@ -85,19 +60,19 @@ std::size_t PutShapedComponent(PathWriter& out, std::string_view rest, std::size
   const std::string_view component = rest.substr(i, length);
   // No host name typed in full holds a wildcard.
   if (wildcard || !IsReshaped(component, shaped) || !PutShortNameOfTypedHostName(out, component)) {
-    out.Append(shaped.text());
+    out.append(shaped.text());
   }
   return i + length;
 }
 
 // Takes back the component before a "..": the result ends with the separator that closed it.
 // A ".." with nothing left above the root is a bad name.
-void RemoveLastComponent(PathWriter& out, std::size_t rootLength,
+void RemoveLastComponent(std::string& out, std::size_t rootLength,
                          const std::source_location& where) {
   if (out.size() <= rootLength) FatalError(kBadFileName, where);
   std::size_t end = out.size() - 1;
   while (end > 0 && !IsSeparator(out[end - 1])) --end;
-  out.Truncate(end);
+  out.resize(end);
 }
 
 bool EndsComponent(std::string_view rest, std::size_t i) {
@@ -107,7 +82,7 @@ bool EndsComponent(std::string_view rest, std::size_t i) {
 // Resolves the component beginning with a dot at rest[i]: "." is dropped, ".." takes the
 // component before it back; either takes the separator that closed it away with it. Returns the
 // position after it, or kRefusedForm for any other component beginning with a dot.
-std::size_t ResolveDotEntry(PathWriter& out, std::size_t rootLength, std::string_view rest,
+std::size_t ResolveDotEntry(std::string& out, std::size_t rootLength, std::string_view rest,
                             std::size_t i, const std::source_location& where) {
   std::size_t length = 0;
   if (EndsComponent(rest, i + 1)) {
@@ -126,27 +101,27 @@ std::size_t ResolveDotEntry(PathWriter& out, std::size_t rootLength, std::string
 // written so far holds an entry whose host name it is (the layer is asked): so "v2.0.3" or
 // "a+b" typed in full reaches its entry. A C0 byte, ':' or a wildcard keeps the refusal, as
 // does a component that names no entry. Returns the position of the separator that ends it.
-std::size_t PutTypedHostName(PathWriter& out, std::string_view rest, std::size_t i,
+std::size_t PutTypedHostName(std::string& out, std::string_view rest, std::size_t i,
                              const std::source_location& where) {
   const std::size_t start = out.size();
   for (; i < rest.size() && !IsSeparator(rest[i]); ++i) {
     if (IsUntypable(rest[i])) FatalError(kBadFileName, where);
-    out.Put(UpperAsciiLetter(rest[i]));
+    out.push_back(UpperAsciiLetter(rest[i]));
   }
-  if (out.size() == start || !dos::HoldsTypedHostName(out.text())) FatalError(kBadFileName, where);
+  if (out.size() == start || !dos::HoldsTypedHostName(out)) FatalError(kBadFileName, where);
   return i;
 }
 
 // Writes the components of rest after what out already holds (which ends with a separator
 // whenever a component begins). Returns whether the last component holds a wildcard.
-bool PutComponents(PathWriter& out, std::size_t rootLength, std::string_view rest,
+bool PutComponents(std::string& out, std::size_t rootLength, std::string_view rest,
                    const std::source_location& where) {
   bool wildcard = false;
   std::size_t i = 0;
   while (i < rest.size()) {
     char c = rest[i];
     if (IsSeparator(c)) {
-      out.Put(c);
+      out.push_back(c);
       wildcard = false;
       ++i;
       continue;
@@ -247,28 +222,26 @@ void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
     FatalError(kDeviceUnavailable, where);
   }
 
-  // A component grows at most to twice its length: shaping adds one dot to nine characters or
-  // more, and the short name (at most twelve characters) written for a component typed in full
-  // stands for one of at least six ("a.mode"). Such a component is also written as typed for a
-  // moment, to ask the layer about it.
-  std::size_t capacity = 2 + 2 + directory.size() + 2 * rest.size() + 1;
-  PathWriter out(normalized.path, capacity + kPatternRoom);
+  // Room for the longest result that is not refused, and for a pattern after it, so that the
+  // path normally costs no allocation; a longer one grows as any string does.
+  std::string& out = normalized.path;
+  out.clear();
+  out.reserve(kMaxPathLength + kPatternRoom);
   std::size_t rootLength = prefix.size();
   if (networkName) {
-    out.Append(prefix);
+    out.append(prefix);
   } else {
-    out.Put(drive);
-    out.Put(kColon);
+    out.push_back(drive);
+    out.push_back(kColon);
     rootLength = 3;
     if (relative) {
-      out.Put(kBackslash);
-      out.Append(directory);
-      if (out[out.size() - 1] != kBackslash) out.Put(kBackslash);
+      out.push_back(kBackslash);
+      out.append(directory);
+      if (out.back() != kBackslash) out.push_back(kBackslash);
     }
   }
   normalized.wildcard = PutComponents(out, rootLength, rest, where);
-  out.Finish();
-  if (normalized.path.size() > kMaxPathLength) FatalError(kBadFileName, where);
+  if (out.size() > kMaxPathLength) FatalError(kBadFileName, where);
   // A directory given as this gives it back (a full path with a host name typed in full, say)
   // stays known, so that a next name in it is not looked up again.
   const std::size_t directoryLength = normalized.path.find_last_of("\\/") + 1;
