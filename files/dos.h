@@ -2,7 +2,9 @@
 // The file-system layer: the old system's file services (drives, eight-three names, directory
 // search, handles, the clock) over the host file system. It is the only code of the program that
 // touches the host file system. Every call answers with the old system's error code; host errno
-// never passes beyond it, and no call ever asks the user anything.
+// never passes beyond it, and no call ever asks the user anything. The one signal it touches is
+// SIGXFSZ, ignored from its first write to a file on, so that the file size limit shows as a
+// short write.
 
 #include <cstddef>
 #include <cstdint>
