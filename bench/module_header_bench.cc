@@ -93,15 +93,15 @@ void ReadModuleHeaderCall(benchmark::State& state) {
 }
 BENCHMARK(ReadModuleHeaderCall)->ComputeStatistics("min", Fastest);
 
-// The layer's open, seek, read and close of the normalised path: the share of the file-system
-// layer in the reader's cost.
+// The layer's open (with the reader's first access), seek, read and close of the normalised
+// path: the share of the file-system layer in the reader's cost.
 void LayerOpenReadClose(benchmark::State& state) {
   const std::string path = tarvek::NormalizePath(TheFile().programPath).path;
   tarvek::ModuleHeader header;
   for (auto _ : state) {
     tarvek::dos::Handle handle = 0;
     std::size_t bytesRead = 0;
-    if (tarvek::dos::Open(path, tarvek::dos::Access::ReadWrite, handle) !=
+    if (tarvek::dos::Open(path, tarvek::kHeaderAccesses.front(), handle) !=
             tarvek::dos::Error::None ||
         tarvek::dos::Seek(handle, 0) != tarvek::dos::Error::None ||
         tarvek::dos::Read(handle, header, bytesRead) != tarvek::dos::Error::None ||
