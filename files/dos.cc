@@ -197,10 +197,12 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle) {
       return Error::None;
     }
     // A cached entry that the host no longer holds as a regular file: gone (the name may now
-    // lead elsewhere), a directory, or a FIFO without a reader. Look again before answering; a
-    // directory that is gone itself (with the file in it, or one above it) is the path not
-    // found.
-    if (!IsStaleOpen(opened.error) || location.fresh) return Fail(opened.error, HostCall::Open);
+    // lead elsewhere), a directory, a FIFO without a reader, or anything else that opened. Look
+    // again before answering, so that the next open with another access finds it for what it
+    // is and opens nothing; a directory that is gone itself (with the file in it, or one above
+    // it) is the path not found.
+    const bool stale = opened.notRegular || IsStaleOpen(opened.error);
+    if (!stale || location.fresh) return Fail(opened.error, HostCall::Open);
     if (const ExtendedError answer = Reread(location); answer.code != Error::None) {
       return Fail(answer);
     }

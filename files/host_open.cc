@@ -43,6 +43,7 @@ HostFile OpenRegularFile(int directoryFd, const char* name, Access access) {
   const bool known = ::fstat(file.fd, &info) == 0;
   if (!known || !S_ISREG(info.st_mode)) {
     file.error = known ? EACCES : errno;
+    file.notRegular = known;
     ::close(file.fd);
     file.fd = -1;
     return file;

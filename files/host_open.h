@@ -35,6 +35,8 @@ int OpenAt(int directoryFd, const char* name, int flags, mode_t mode = 0);
 struct HostFile {
   int fd = -1;
   int error = 0;
+  // The name led to something that opened but is no regular file: let go again at once.
+  bool notRegular = false;
   FileIdentity identity;  // of the file opened
   // Opened with write access on a read-only file system: fd only reads, and the layer answers
   // the first write or cut with the write-protection failure.
@@ -45,7 +47,7 @@ struct HostFile {
 // with the access, never blocking and never taking a terminal. On a read-only file system an
 // access with write opens for reading, writeProtected, as a write-protected disk did. Only a
 // regular file stays open: whatever else the name leads to by the time of the open (a device, a
-// FIFO, a directory) is closed at once, unread, and refused with EACCES.
+// FIFO, a directory) is closed at once, unread, and refused with EACCES and notRegular.
 HostFile OpenRegularFile(int directoryFd, const char* name, Access access);
 
 }  // namespace tarvek::dos

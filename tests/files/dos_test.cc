@@ -388,9 +388,9 @@ TEST_F(DosLayer, ChangesMadeOutsideAreSeenOnTheNextMiss) {
   ASSERT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::None);
   EXPECT_EQ(ReadAll(handle), "now");
   Close(handle);
-  // The file becomes a directory: the host opens it for reading, and what opened is let go as
-  // no regular file; a write open sends the layer to read the directory again, and from then on
-  // the directory is known for what it is.
+  // The file becomes a directory: the host opens it for reading, the layer lets it go as no
+  // regular file and reads the directory again; from then on the directory is known for what
+  // it is.
   ::unlink(dir_.Join("later.mod").c_str());
   dir_.MakeDirectory("later.mod");
   EXPECT_EQ(Open(Path("LATER.MOD"), Access::Read, handle), Error::AccessDenied);

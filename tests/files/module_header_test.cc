@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "files/normalize_path.h"
 #include "files/split_path.h"
 #include "tests/support/expect_fatal.h"
+#include "tests/support/file_events.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
 
@@ -127,6 +129,25 @@ TEST_F(ModuleHeaderTest, RefusedOpens) {
     if (!BecomeNobody()) return;
     ReadModuleHeader("MISSING.MOD", where);
   });
+}
+
+// A module swapped for a device behind the layer's reading of its directory: the reader's
+// first open, for reading, finds it out and lets it go unread, and the accesses with write that
+// follow that refusal never open it.
+TEST_F(ModuleHeaderTest, DeviceSwappedInIsOpenedOnceForReadingAndRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "mknod needs root";
+  temp.WriteFile("MODS/SWAP.MOD", "x");
+  ASSERT_EQ(ReadModuleHeader("SWAP.MOD")[0], 'x');
+  ASSERT_EQ(std::remove(temp.Join("MODS/SWAP.MOD").c_str()), 0);
+  constexpr unsigned kMemoryDevices = 1;
+  constexpr unsigned kZero = 5;
+  ASSERT_EQ(
+      mknod(temp.Join("MODS/SWAP.MOD").c_str(), S_IFCHR | 0666, makedev(kMemoryDevices, kZero)), 0);
+  test::FileEventWatch watch(temp.path(), {"MODS"});
+  ExpectFatal(kPathFileAccessError, [](auto where) { ReadModuleHeader("SWAP.MOD", where); });
+  const test::FileEventCounts swapped = watch.Take()["MODS/SWAP.MOD"];
+  EXPECT_EQ(swapped.opens, 1);
+  EXPECT_EQ(swapped.closesAfterWrite, 0);
 }
 
 TEST_F(ModuleHeaderTest, FailuresEndTheRun) {
