@@ -124,12 +124,12 @@ Error WriteAll(int fd, const OpenFile& file, std::span<const uint8_t> bytes,
                std::size_t& bytesWritten) {
   const bool positioned = file.target == Target::File;
   while (bytesWritten < bytes.size()) {
-    const ssize_t written =
-        positioned ? ::pwrite(fd, bytes.data() + bytesWritten, bytes.size() - bytesWritten,
-                              static_cast<off_t>(file.position + bytesWritten))
-                   : ::write(fd, bytes.data() + bytesWritten, bytes.size() - bytesWritten);
+    const ssize_t written = RetryInterrupted([&] {
+      return positioned ? ::pwrite(fd, bytes.data() + bytesWritten, bytes.size() - bytesWritten,
+                                   static_cast<off_t>(file.position + bytesWritten))
+                        : ::write(fd, bytes.data() + bytesWritten, bytes.size() - bytesWritten);
+    });
     if (written < 0) {
-      if (errno == EINTR) continue;
       // A full disk, a quota or the file size limit: the old system answered with fewer bytes.
       if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
       return Fail(errno, HostCall::Write);

@@ -1,7 +1,7 @@
 #pragma once
-// The one retry of a host call that a signal interrupted. The console's handlers interrupt
-// blocking calls on purpose (a stop, a resize, an end signal), so every host call of the layer
-// that a signal can interrupt without loss is made through this.
+// The one retry of a host call that a signal interrupted. The console installs its handlers
+// without restarting the calls they interrupt, so every open, read, write and cut of the layer is
+// made through this.
 
 #include <cerrno>
 
