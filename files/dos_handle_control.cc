@@ -7,6 +7,7 @@
 #include "files/handles.h"
 #include "files/host_errors.h"
 #include "files/layer_state.h"
+#include "files/retry_interrupted.h"
 
 // The layer's calls on an open handle besides its transfers: the lock of its file, the commit of
 // its data, its device information.
@@ -40,10 +41,7 @@ Error Lock(Handle handle) {
   if (file->target != Target::File) return Error::None;
   // flock belongs to the open file description: unlike a POSIX record lock, it is not dropped
   // when the process closes another descriptor of the same file.
-  int result = 0;
-  do {
-    result = ::flock(file->fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
+  const int result = RetryInterrupted([file] { return ::flock(file->fd, LOCK_EX | LOCK_NB); });
   if (result == 0 || NotKeptThere(errno)) return Error::None;
   return Fail(errno, HostCall::Lock);
 }
@@ -52,10 +50,7 @@ Error Commit(Handle handle) {
   const OpenFile* file = Layer().handles.Find(handle);
   if (file == nullptr) return FailInvalidHandle();
   if (file->target != Target::File) return Error::None;
-  int result = 0;
-  do {
-    result = ::fdatasync(file->fd);
-  } while (result != 0 && errno == EINTR);
+  const int result = RetryInterrupted([file] { return ::fdatasync(file->fd); });
   if (result == 0 || NotKeptThere(errno)) return Error::None;
   return Fail(errno, HostCall::Write);
 }
