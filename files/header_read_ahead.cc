@@ -163,15 +163,9 @@ class ReadAheadWorker {
     CloseDirectories();
     for (std::size_t d = 0; d < resolution_->directoryCount; ++d) {
       const PassDirectory& directory = resolution_->directories[d];
-      int fd = -1;
-      do {
-        fd = ::open(directory.hostPath.c_str(), dos::kDirectoryFlags);
-      } while (fd < 0 && errno == EINTR);
+      int fd = dos::OpenAt(AT_FDCWD, directory.hostPath.c_str(), dos::kDirectoryFlags);
       struct stat info {};
-      if (fd >= 0 &&
-          (::fstat(fd, &info) != 0 ||
-           dos::FileIdentity{static_cast<uint64_t>(info.st_dev),
-                             static_cast<uint64_t>(info.st_ino)} != directory.identity)) {
+      if (fd >= 0 && (::fstat(fd, &info) != 0 || dos::IdentityOf(info) != directory.identity)) {
         ::close(fd);
         fd = -1;
       }
@@ -331,7 +325,7 @@ struct HeaderReadAhead::Workers {
     }
     PassDirectory& directory = made.directories[made.directoryCount];
     directory.hostPath = target.directory->hostPath;
-    directory.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    directory.identity = dos::IdentityOf(info);
     directory.known = target.directory;
     return static_cast<int>(made.directoryCount++);
   }
