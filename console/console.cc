@@ -24,6 +24,7 @@
 #include "console/signals.h"
 #include "console/terminal.h"
 #include "files/header_read_ahead.h"
+#include "files/host_directory.h"
 
 namespace tarvek {
 namespace {
@@ -110,7 +111,7 @@ bool LeadToOneFile(int fd, int otherFd) {
   struct stat info {};
   struct stat otherInfo {};
   return fstat(fd, &info) == 0 && fstat(otherFd, &otherInfo) == 0 &&
-         info.st_dev == otherInfo.st_dev && info.st_ino == otherInfo.st_ino;
+         dos::IdentityOf(info) == dos::IdentityOf(otherInfo);
 }
 
 // Takes the terminal again after a stop: raw mode, SIGIO armed again, the cursor hidden and

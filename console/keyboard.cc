@@ -14,6 +14,7 @@
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/terminal.h"
+#include "files/retry_interrupted.h"
 
 namespace tarvek {
 namespace {
@@ -32,11 +33,8 @@ constexpr std::size_t kReadChunk = 256;
 int OpenOwnTerminal() {
   char name[PATH_MAX];
   if (ttyname_r(STDIN_FILENO, name, sizeof name) != 0) return -1;
-  int fd = -1;
-  do {
-    fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return dos::RetryInterrupted(
+      [&] { return ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
 }
 
 }  // namespace

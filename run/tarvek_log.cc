@@ -18,6 +18,7 @@
 #include "console/fatal_error.h"
 #include "files/code_page.h"
 #include "files/fatal_error.h"
+#include "files/retry_interrupted.h"
 #include "run/finding_check.h"
 #include "run/host_text.h"
 #include "run/identical_groups.h"
@@ -153,16 +154,14 @@ CheckUnderWay underWay;
 // Reads the log given by its host path; 0 or the host's errno. A file that does not begin as a
 // log is not read beyond its front.
 int ReadLogFile(const std::string& path, std::string& bytes) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      dos::RetryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) return errno;
   std::array<char, kReadLength> buffer;
   int error = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got =
+        dos::RetryInterrupted([&] { return ::read(fd, buffer.data(), buffer.size()); });
     if (got < 0) error = errno;
     if (got <= 0) break;
     bytes.append(buffer.data(), static_cast<std::size_t>(got));
