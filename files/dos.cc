@@ -20,6 +20,7 @@
 #include "files/host_errors.h"
 #include "files/host_open.h"
 #include "files/host_path.h"
+#include "files/layer_failure.h"
 #include "files/layer_state.h"
 #include "files/retry_interrupted.h"
 #include "files/short_names.h"
@@ -33,19 +34,6 @@ constexpr int kStandardOutput = 1;
 
 HandleTable& Handles() {
   return Layer().handles;
-}
-
-Error Fail(const ExtendedError& answer) {
-  Layer().lastError = answer;
-  return answer.code;
-}
-
-Error Fail(Error code) {
-  return Fail(PlainError(code));
-}
-
-Error Fail(int hostError, HostCall call) {
-  return Fail(FromErrno(hostError, call));
 }
 
 // Makes open(directoryFd, name) for a name of the located directory: through the directory's

@@ -5,7 +5,7 @@
 
 #include "files/dos.h"
 #include "files/handles.h"
-#include "files/host_errors.h"
+#include "files/layer_failure.h"
 #include "files/layer_state.h"
 #include "files/retry_interrupted.h"
 
@@ -17,16 +17,6 @@ namespace {
 
 constexpr uint16_t kDriveC = 2;  // drive numbers count from A: as 0
 
-Error Fail(int hostError, HostCall call) {
-  Layer().lastError = FromErrno(hostError, call);
-  return Layer().lastError.code;
-}
-
-Error FailInvalidHandle() {
-  Layer().lastError = PlainError(Error::InvalidHandle);
-  return Error::InvalidHandle;
-}
-
 // Whether the host refused a lock or a commit because the file system has none to give.
 bool NotKeptThere(int hostError) {
   return hostError == ENOLCK || hostError == EOPNOTSUPP || hostError == EINVAL ||
@@ -37,7 +27,7 @@ bool NotKeptThere(int hostError) {
 
 Error Lock(Handle handle) {
   const OpenFile* file = Layer().handles.Find(handle);
-  if (file == nullptr) return FailInvalidHandle();
+  if (file == nullptr) return Fail(Error::InvalidHandle);
   if (file->target != Target::File) return Error::None;
   // flock belongs to the open file description: unlike a POSIX record lock, it is not dropped
   // when the process closes another descriptor of the same file.
@@ -48,7 +38,7 @@ Error Lock(Handle handle) {
 
 Error Commit(Handle handle) {
   const OpenFile* file = Layer().handles.Find(handle);
-  if (file == nullptr) return FailInvalidHandle();
+  if (file == nullptr) return Fail(Error::InvalidHandle);
   if (file->target != Target::File) return Error::None;
   const int result = RetryInterrupted([file] { return ::fdatasync(file->fd); });
   if (result == 0 || NotKeptThere(errno)) return Error::None;
@@ -58,7 +48,7 @@ Error Commit(Handle handle) {
 Error GetDeviceInformation(Handle handle, uint16_t& information) {
   information = 0;
   const OpenFile* file = Layer().handles.Find(handle);
-  if (file == nullptr) return FailInvalidHandle();
+  if (file == nullptr) return Fail(Error::InvalidHandle);
   switch (file->target) {
     case Target::File:
       information = kDriveC;
