@@ -1,6 +1,5 @@
 #include "files/module_header.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -19,6 +18,7 @@
 #include "files/split_path.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/file_events.h"
+#include "tests/support/restricted_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
 
@@ -27,9 +27,6 @@ namespace {
 
 using test::ExpectFatal;
 using Bytes = std::vector<uint8_t>;
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
 
 Bytes Pattern(std::size_t length, uint8_t seed) {
   Bytes bytes(length);
@@ -42,12 +39,6 @@ ModuleHeader Expected(const Bytes& bytes) {
   ModuleHeader header{};
   std::copy_n(bytes.begin(), std::min(bytes.size(), kHeaderLength), header.begin());
   return header;
-}
-
-// Drops to the unprivileged user, so that file permissions apply; returns false when that is
-// impossible.
-bool BecomeNobody() {
-  return setgroups(0, nullptr) == 0 && setgid(kNoGroup) == 0 && setuid(kNobody) == 0;
 }
 
 // A directory MODS, the working directory; every directory on the way is open to everyone, so
@@ -107,7 +98,7 @@ TEST_F(ModuleHeaderTest, ReadOnlyFileIsReadNormally) {
   Bytes bytes = Pattern(5000, 3);
   ASSERT_EQ(chmod(temp.WriteFile("MODS/RO.MOD", bytes).c_str(), 0444), 0);
   test::ChildEnd end = test::RunInChild([] {
-    if (!BecomeNobody()) _exit(2);
+    if (!test::BecomeUnprivileged()) _exit(2);
     ModuleHeader header = ReadModuleHeader("RO.MOD");
     std::fwrite(header.data(), 1, header.size(), stdout);
   });
@@ -120,13 +111,13 @@ TEST_F(ModuleHeaderTest, RefusedOpens) {
   ASSERT_EQ(chmod(temp.WriteFile("MODS/LOCKED.MOD", "x").c_str(), 0000), 0);
   // Every one of the three opens is refused.
   ExpectFatal(kPathFileAccessError, [](auto where) {
-    if (!BecomeNobody()) return;
+    if (!test::BecomeUnprivileged()) return;
     ReadModuleHeader("LOCKED.MOD", where);
   });
   // A missing file is not found, also in a directory the user may not write.
   ASSERT_EQ(chmod(temp.Join("MODS").c_str(), 0555), 0);
   ExpectFatal(kFileNotFound, [](auto where) {
-    if (!BecomeNobody()) return;
+    if (!test::BecomeUnprivileged()) return;
     ReadModuleHeader("MISSING.MOD", where);
   });
 }

@@ -81,7 +81,7 @@ TEST(FatalEnd, ADirectoryTheUserMayNotReadIsNoEmptyMatch) {
   RunOptions options;
   options.arguments = {"unread/*.mod"};
   options.workingDirectory = dir.path();
-  options.prefix = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  options.prefix = kAsNobody;
   ExpectListingFailure(options, "Path/File access error");
 }
 
