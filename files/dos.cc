@@ -343,10 +343,7 @@ Error FindHostEntry(std::string_view path, HostEntry& found) {
   if (entry->kind == EntryKind::Other) return Fail(Error::AccessDenied);
   found.path = JoinHostPath(directoryPath, entry->hostName);
   found.directory = entry->kind == EntryKind::Directory;
-  if (!found.directory) {
-    found.device = entry->identity.device;
-    found.inode = entry->identity.inode;
-  }
+  if (!found.directory) found.identity = entry->identity;
   return Error::None;
 }
 

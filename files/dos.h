@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_identity.h"
+
 namespace tarvek::dos {
 
 // Error codes, numbered as the old system's extended-error query numbers them.
@@ -167,10 +169,9 @@ Error Open(std::string_view path, Access access, Handle& handle);
 struct HostEntry {
   std::string path;  // absolute, through the host names of the path's directories
   bool directory = false;
-  // Which file of the host a regular file is, links followed: two entries with the same pair
+  // Which file of the host a regular file is, links followed: two entries with the same identity
   // name one file. Zero for a directory.
-  uint64_t device = 0;
-  uint64_t inode = 0;
+  FileIdentity identity;
 };
 
 // The host file or directory of a normalised path: a regular file as Open would open it, or a

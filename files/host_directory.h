@@ -3,14 +3,13 @@
 // sorted by bytes) with their short names, eleven-byte names, attributes and kinds, and the
 // indexes by which a program path component finds its entry.
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "files/file_identity.h"
 #include "files/name_index.h"
 #include "files/wildcard.h"
 
@@ -20,18 +19,6 @@ namespace tarvek::dos {
 // Nowhere is a name that leads to nothing (a symbolic link whose target is gone): a file that no
 // longer exists.
 enum class EntryKind : uint8_t { Regular, Directory, Other, Nowhere };
-
-// Which file of the host an entry leads to, following symbolic links: its device and inode.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-// The identity of what a stat describes.
-inline FileIdentity IdentityOf(const struct stat& info) {
-  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-}
 
 struct DirectoryEntry {
   std::string hostName;

@@ -70,10 +70,6 @@ FindingCheck ReadFailure(const ReadFile& file) {
   return Trouble(TransferFailureNumber(file.error()), file.hostPath());
 }
 
-bool OneFile(const dos::HostEntry& a, const dos::HostEntry& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
 // Whether the files go on alike after their headers up to their ends, which they reach
 // together; sets `check` when a read fails.
 bool RestAlike(ReadFile& a, ReadFile& b, std::optional<FindingCheck>& check) {
@@ -127,7 +123,7 @@ NamedFile NameFile(std::string_view programPath) {
 
 FindingCheck CheckFinding(FindingKind kind, const NamedFile& a, const NamedFile& b) {
   if (!a.file || !b.file) return Decided(Verdict::Gone);
-  if (OneFile(*a.file, *b.file)) return Decided(Verdict::NoLonger);
+  if (a.file->identity == b.file->identity) return Decided(Verdict::NoLonger);
   ReadFile fileA(a);
   ReadFile fileB(b);
   for (const ReadFile* file : {&fileA, &fileB}) {

@@ -5,7 +5,7 @@
 namespace tarvek {
 
 std::size_t IdenticalGroups::IndexOf(const dos::HostEntry& file) {
-  const auto [found, added] = indexes_.try_emplace({file.device, file.inode}, paths_.size());
+  const auto [found, added] = indexes_.try_emplace(file.identity, paths_.size());
   if (added) {
     paths_.push_back(file.path);
     parents_.push_back(found->second);

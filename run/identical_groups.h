@@ -2,10 +2,9 @@
 // The groups of files that are identical as whole files, joined across the findings that say so:
 // each file once, however many findings and names lead to it.
 
-#include <cstdint>
+#include <cstddef>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "files/dos.h"
@@ -26,9 +25,9 @@ class IdenticalGroups {
   std::size_t IndexOf(const dos::HostEntry& file);
   std::size_t Root(std::size_t index);
 
-  std::map<std::pair<uint64_t, uint64_t>, std::size_t> indexes_;  // by device and inode
-  std::vector<std::string> paths_;                                // by index
-  std::vector<std::size_t> parents_;  // by index; a root is its own parent
+  std::map<dos::FileIdentity, std::size_t> indexes_;  // by file, however many names lead to it
+  std::vector<std::string> paths_;                    // by index
+  std::vector<std::size_t> parents_;                  // by index; a root is its own parent
 };
 
 }  // namespace tarvek
