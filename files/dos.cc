@@ -77,14 +77,6 @@ bool OpenDeviceName(DeviceName device, Access access, Handle& handle, Error& res
   return true;
 }
 
-// The host name of a file created under a code page 850 name: the same characters in UTF-8,
-// so that the created file is listed under the name it was created with.
-std::string HostNameOf(std::string_view name) {
-  std::string hostName;
-  for (const char c : name) AppendUtf8(hostName, CharacterOf(static_cast<uint8_t>(c)));
-  return hostName;
-}
-
 bool Matches(const SearchRecord& record, const DirectoryEntry& entry) {
   ElevenBytes pattern;
   pattern.fill(' ');
@@ -361,7 +353,9 @@ Error Create(std::string_view path, Handle& handle) {
   // Whatever already answers to the name stays as it is.
   if (FindLastComponent(location) != nullptr) return Fail(Error::AccessDenied);
 
-  std::string hostName = HostNameOf(name);
+  // The same characters in UTF-8, so that the created file is listed under the name it was
+  // created with.
+  std::string hostName = Utf8FromCp850(name);
   OpenFile file;
   file.access = Access::ReadWrite;
   file.fd = OpenInDirectory(location, hostName, [](int directoryFd, const char* name) {
