@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "files/dos.h"
-#include "files/host_directory.h"
+#include "files/file_identity.h"
 
 namespace tarvek::dos {
 
