@@ -115,14 +115,13 @@ std::string AliasOf(const AliasParts& parts, const AliasForm& form) {
 }
 
 // Gives each pending entry its alias of this form where no other pending entry would get the
-// same one and no entry holds it already. Every entry of an alias that is not given moves on to
-// the next form, so that the alias names none of them; it is added to `shared`, and those
+// same one and the alias is not taken. Every entry of an alias that is not given moves on to
+// the next form, so that the alias names none of them: it is taken from then on, and those
 // entries are returned, in directory order.
 std::vector<std::size_t> GiveAliasesOfForm(const AliasForm& form,
                                            const std::vector<std::size_t>& pending,
                                            const std::vector<AliasParts>& parts,
                                            std::unordered_set<std::string>& taken,
-                                           std::unordered_set<std::string>& shared,
                                            std::vector<std::string>& shortNames) {
   std::vector<std::string> aliases(pending.size());
   for (std::size_t k = 0; k < pending.size(); ++k) aliases[k] = AliasOf(parts[pending[k]], form);
@@ -134,7 +133,7 @@ std::vector<std::size_t> GiveAliasesOfForm(const AliasForm& form,
     if (uses[aliases[k]] == 1 && taken.insert(aliases[k]).second) {
       shortNames[pending[k]] = aliases[k];
     } else {
-      shared.insert(aliases[k]);
+      taken.insert(aliases[k]);
       left.push_back(pending[k]);
     }
   }
@@ -145,19 +144,18 @@ std::vector<std::size_t> GiveAliasesOfForm(const AliasForm& form,
 // longest form, which takes a hash that agrees by chance with other names' in two, four and six
 // characters (40,000 names of one basis reach it about once in 4,000 such directories, a few
 // hundred never in practice): in directory order, each takes the first value after its own six
-// hash characters (counted on in base 36, 000000 after ZZZZZZ) whose alias no entry holds and
-// none was shared. Only these names depend on the order of the other entries.
+// hash characters (counted on in base 36, 000000 after ZZZZZZ) whose alias is not taken: no
+// entry holds it and none shared it. Only these names depend on the order of the other entries.
 void GiveLastResortAliases(const std::vector<std::size_t>& pending,
                            const std::vector<AliasParts>& parts,
                            std::unordered_set<std::string>& taken,
-                           const std::unordered_set<std::string>& shared,
                            std::vector<std::string>& shortNames) {
   const AliasForm& form = kAliasForms.back();
   const uint64_t values = HashValues(form.hashLength);
   for (const std::size_t i : pending) {
     for (uint64_t step = 1;; ++step) {
       std::string alias = AliasWith(parts[i], form, (HashDigitsOf(parts[i], form) + step) % values);
-      if (shared.count(alias) == 0 && taken.insert(alias).second) {
+      if (taken.insert(alias).second) {
         shortNames[i] = std::move(alias);
         break;
       }
@@ -183,6 +181,7 @@ std::string CarryHostName(std::string_view hostName) {
 
 std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostNames) {
   std::vector<std::string> shortNames(hostNames.size());
+  // The names that no alias may be: those held, and the aliases that several entries shared.
   std::unordered_set<std::string> taken;
   // First every name that already is a short name keeps it, the first in directory order
   // winning a case collision.
@@ -200,11 +199,10 @@ std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostName
     pending.push_back(i);
   }
   // Then each form in turn, for the entries whose alias of the form before was shared.
-  std::unordered_set<std::string> shared;
   for (const AliasForm& form : kAliasForms) {
-    pending = GiveAliasesOfForm(form, pending, parts, taken, shared, shortNames);
+    pending = GiveAliasesOfForm(form, pending, parts, taken, shortNames);
   }
-  GiveLastResortAliases(pending, parts, taken, shared, shortNames);
+  GiveLastResortAliases(pending, parts, taken, shortNames);
   return shortNames;
 }
 
