@@ -157,11 +157,10 @@ std::string ProgramDirectoryNamed(const std::string& directory, int hostRefusal)
   // A name that tarvek would cut, or take for its help pages, is no program path.
   if (spec.empty() || spec.find_first_of("? ") != std::string::npos) return {};
   listing.hostRefusal = hostRefusal;
-  const NormalizedPath normalized = NormalizePath(spec);
+  const std::string path = NormalizePath(spec).path;
   dos::HostEntry entry;
-  const bool found = !normalized.wildcard &&
-                     dos::FindHostEntry(normalized.path, entry) == dos::Error::None &&
-                     entry.directory;
+  // A wildcard finds no entry.
+  const bool found = dos::FindHostEntry(path, entry) == dos::Error::None && entry.directory;
   listing.hostRefusal = 0;
   return found ? entry.path : std::string();
 }
