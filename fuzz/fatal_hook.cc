@@ -3,12 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <source_location>
 
 #include "files/fatal_error.h"
+#include "files/retry_interrupted.h"
 
 namespace tarvek::fuzz {
 namespace {
@@ -40,10 +40,7 @@ int RefusalOf(const std::function<void()>& call) {
     _exit(kReturned);
   }
   int status = 0;
-  pid_t waited = -1;
-  do {
-    waited = waitpid(child, &status, 0);
-  } while (waited < 0 && errno == EINTR);
+  const pid_t waited = dos::RetryInterrupted([&] { return waitpid(child, &status, 0); });
   if (waited != child || !WIFEXITED(status)) std::abort();
   return WEXITSTATUS(status);
 }
