@@ -5,9 +5,9 @@
 #include <source_location>
 #include <string_view>
 
-namespace tarvek {
+#include "files/header_relation.h"
 
-enum class FindingKind { Duplicate, PossibleDuplicate };
+namespace tarvek {
 
 // The front of the log's header line, before its date and time.
 inline constexpr std::string_view kLogHeadingLabel = "TARVEK Log File ..... ";

@@ -1,4 +1,4 @@
-#include "run/tarvek_log.h"
+#include "tools/tarvek_log.h"
 
 int main(int argc, char** argv) {
   return tarvek::TarvekLog(argc, argv);

@@ -1,4 +1,4 @@
-#include "run/log_findings.h"
+#include "tools/log_findings.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "run/tool_arguments.h"
+#include "tools/tool_arguments.h"
 
 namespace tarvek {
 

@@ -1,7 +1,7 @@
 // Reading a log back: finding lines written by the log channel's own print rules split into the
 // paths they were written from, and every log that cannot be read refused on its line.
 
-#include "run/log_findings.h"
+#include "tools/log_findings.h"
 
 #include <gtest/gtest.h>
 

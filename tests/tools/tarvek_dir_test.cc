@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "files/code_page.h"
-#include "run/entry_line.h"
-#include "run/host_text.h"
 #include "tests/run/run_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tools/entry_line.h"
+#include "tools/host_text.h"
 
 namespace tarvek::test {
 namespace {

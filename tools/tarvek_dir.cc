@@ -1,4 +1,4 @@
-#include "run/tarvek_dir.h"
+#include "tools/tarvek_dir.h"
 
 #include <unistd.h>
 
@@ -19,9 +19,9 @@
 #include "files/listing.h"
 #include "files/normalize_path.h"
 #include "run/command_tail.h"
-#include "run/entry_line.h"
-#include "run/tool_arguments.h"
-#include "run/tool_messages.h"
+#include "tools/entry_line.h"
+#include "tools/tool_arguments.h"
+#include "tools/tool_messages.h"
 
 namespace tarvek {
 namespace {

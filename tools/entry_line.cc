@@ -1,9 +1,9 @@
-#include "run/entry_line.h"
+#include "tools/entry_line.h"
 
 #include <cstdio>
 
 #include "files/code_page.h"
-#include "run/host_text.h"
+#include "tools/host_text.h"
 
 namespace tarvek {
 namespace {

@@ -1,7 +1,7 @@
 // Host text made safe to print: the escapes for a terminal and the JSON strings, each of which
 // gives the host's bytes back.
 
-#include "run/host_text.h"
+#include "tools/host_text.h"
 
 #include <gtest/gtest.h>
 

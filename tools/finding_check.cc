@@ -1,13 +1,13 @@
-#include "run/finding_check.h"
+#include "tools/finding_check.h"
 
 #include <algorithm>
 #include <span>
 #include <vector>
 
 #include "files/error_numbers.h"
+#include "files/header_relation.h"
 #include "files/module_header.h"
 #include "files/normalize_path.h"
-#include "run/header_relation.h"
 
 namespace tarvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/identical_groups.h"
+#include "tools/identical_groups.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "run/tool_messages.h"
+#include "tools/tool_messages.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "run/host_text.h"
+#include "tools/host_text.h"
 
 namespace tarvek {
 

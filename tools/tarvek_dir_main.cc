@@ -1,4 +1,4 @@
-#include "run/tarvek_dir.h"
+#include "tools/tarvek_dir.h"
 
 int main(int argc, char** argv) {
   return tarvek::TarvekDir(argc, argv);

@@ -1,4 +1,4 @@
-#include "run/host_text.h"
+#include "tools/host_text.h"
 
 #include <cstdint>
 

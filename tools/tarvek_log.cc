@@ -1,4 +1,4 @@
-#include "run/tarvek_log.h"
+#include "tools/tarvek_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,12 +19,12 @@
 #include "files/code_page.h"
 #include "files/fatal_error.h"
 #include "files/retry_interrupted.h"
-#include "run/finding_check.h"
-#include "run/host_text.h"
-#include "run/identical_groups.h"
-#include "run/log_findings.h"
-#include "run/tool_arguments.h"
-#include "run/tool_messages.h"
+#include "tools/finding_check.h"
+#include "tools/host_text.h"
+#include "tools/identical_groups.h"
+#include "tools/log_findings.h"
+#include "tools/tool_arguments.h"
+#include "tools/tool_messages.h"
 
 namespace tarvek {
 namespace {

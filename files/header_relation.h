@@ -5,10 +5,12 @@
 #include <cstring>
 #include <optional>
 
-#include "console/log_file.h"
 #include "files/module_header.h"
 
 namespace tarvek {
+
+// The two kinds of finding.
+enum class FindingKind { Duplicate, PossibleDuplicate };
 
 // Duplicate when all 4096 bytes are equal, PossibleDuplicate when the bodies (the bytes after
 // the 20-byte title) are, nothing otherwise.
