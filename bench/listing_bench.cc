@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "files/dos.h"
-#include "files/short_names.h"
+#include "files/layer/dos.h"
+#include "files/layer/short_names.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "files/dos.h"
+#include "files/layer/dos.h"
 #include "files/module_header.h"
 #include "files/normalize_path.h"
 #include "files/split_path.h"

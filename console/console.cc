@@ -23,8 +23,8 @@
 #include "console/screen_target.h"
 #include "console/signals.h"
 #include "console/terminal.h"
-#include "files/file_identity.h"
 #include "files/header_read_ahead.h"
+#include "files/layer/file_identity.h"
 
 namespace tarvek {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
-#include "files/dos.h"
+#include "files/layer/dos.h"
 
 namespace tarvek {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "files/code_page.h"
+#include "files/layer/code_page.h"
 
 namespace tarvek {
 namespace {

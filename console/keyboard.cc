@@ -14,7 +14,7 @@
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/terminal.h"
-#include "files/retry_interrupted.h"
+#include "files/layer/retry_interrupted.h"
 
 namespace tarvek {
 namespace {

@@ -10,9 +10,9 @@
 #include "console/file_channels.h"
 #include "console/file_target.h"
 #include "console/log_time.h"
-#include "files/dos.h"
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
+#include "files/layer/dos.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "files/dos.h"
+#include "files/layer/dos_types.h"
 
 namespace tarvek {
 

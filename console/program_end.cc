@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "console/log_file.h"
 #include "console/signals.h"
-#include "files/dos.h"
 #include "files/header_read_ahead.h"
+#include "files/layer/dos.h"
 
 namespace tarvek {
 

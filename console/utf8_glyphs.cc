@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "files/code_page.h"
+#include "files/layer/code_page.h"
 
 namespace tarvek {
 namespace {

@@ -7,8 +7,8 @@
 
 namespace tarvek {
 
-// The UTF-8 form of GlyphOf(byte) (files/code_page.h): 00h and FFh a blank, 01h to 1Fh and 7Fh
-// the PC graphic glyphs, the rest as code page 850 has them.
+// The UTF-8 form of GlyphOf(byte) (files/layer/code_page.h): 00h and FFh a blank, 01h to 1Fh and
+// 7Fh the PC graphic glyphs, the rest as code page 850 has them.
 std::string_view Utf8Glyph(uint8_t byte);
 
 }  // namespace tarvek

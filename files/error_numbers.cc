@@ -1,6 +1,6 @@
 #include "files/error_numbers.h"
 
-#include "files/dos.h"
+#include "files/layer/dos.h"
 
 namespace tarvek {
 namespace {

@@ -8,7 +8,7 @@
 namespace tarvek {
 
 namespace dos {
-enum class Error : uint16_t;  // files/dos.h
+enum class Error : uint16_t;  // files/layer/dos_types.h
 struct CriticalError;
 }  // namespace dos
 

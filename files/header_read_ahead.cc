@@ -16,13 +16,13 @@
 #include <initializer_list>
 #include <utility>
 
-#include "files/host_open.h"
-#include "files/host_path.h"
+#include "files/layer/host_open.h"
+#include "files/layer/host_path.h"
+#include "files/layer/read_target.h"
+#include "files/layer/retry_interrupted.h"
 #include "files/normalize_path.h"
 #include "files/pass_reads.h"
 #include "files/read_ring.h"
-#include "files/read_target.h"
-#include "files/retry_interrupted.h"
 
 namespace tarvek {
 namespace {
@@ -76,7 +76,7 @@ struct ReadResolution {
 
 namespace {
 
-// One read as the header reader makes it: the layer's host open (files/host_open.h) with the
+// One read as the header reader makes it: the layer's host open (files/layer/host_open.h) with the
 // reader's first access, one read of 4096 bytes at the start, close. Returns the bytes read, or
 // kReadByThePass when any of it failed: whatever the reader would do next (ask for the next access,
 // read the directory again, report) the pass does at its turn.

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <utility>
 
-#include "files/dos.h"
-#include "files/eight_three.h"
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
+#include "files/layer/dos.h"
+#include "files/layer/eight_three.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/dos.h"
+#include "files/layer/dos_types.h"
 
 namespace tarvek {
 

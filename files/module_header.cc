@@ -2,16 +2,24 @@
 
 #include <algorithm>
 
-#include "files/dos.h"
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
-#include "files/layer_state.h"
+#include "files/layer/dos.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {
 namespace {
 
 using dos::Error;
+
+// What the header reader remembers between calls: its last normalised path, of which the part
+// up to the last separator is a directory known to be in normal form, so that the next path in
+// that directory is checked from there on. Refreshed by every header read; the program's one
+// flow reads one header at a time.
+struct ReaderMemory {
+  NormalizedPath lastPath;
+};
+ReaderMemory readerMemory;
 
 // Whether the reader takes an open's failure as a refusal, after which it asks for the next
 // access.
@@ -53,8 +61,8 @@ ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where)
 }
 
 void ReadModuleHeader(std::string_view path, ModuleHeader& header, std::source_location where) {
-  // The program's one flow reads one header at a time; the path's room is kept for the next.
-  NormalizedPath& normalized = dos::Layer().headerPath;
+  // The path's room is kept for the next read.
+  NormalizedPath& normalized = readerMemory.lastPath;
   NormalizePathInto(path, normalized, where);
   if (normalized.wildcard) FatalError(kBadFileName, where);
 

@@ -8,7 +8,7 @@
 #include <source_location>
 #include <string_view>
 
-#include "files/dos.h"
+#include "files/layer/dos_types.h"
 
 namespace tarvek {
 

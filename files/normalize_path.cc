@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "files/dos.h"
-#include "files/eight_three.h"
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
+#include "files/layer/dos.h"
+#include "files/layer/eight_three.h"
 
 namespace tarvek {
 namespace {

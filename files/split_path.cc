@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "files/dos.h"
-#include "files/eight_three.h"
+#include "files/layer/dos.h"
+#include "files/layer/eight_three.h"
 
 namespace tarvek {
 namespace {

@@ -8,7 +8,7 @@
 #include <source_location>
 
 #include "files/fatal_error.h"
-#include "files/retry_interrupted.h"
+#include "files/layer/retry_interrupted.h"
 
 namespace tarvek::fuzz {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/dos.h"
 #include "files/error_numbers.h"
+#include "files/layer/dos.h"
 #include "files/normalize_path.h"
 #include "fuzz/check.h"
 #include "fuzz/fatal_hook.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/eight_three.h"
-#include "files/short_names.h"
+#include "files/layer/eight_three.h"
+#include "files/layer/short_names.h"
 #include "fuzz/check.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "run/same_file.h"
 
-#include "files/dos.h"
+#include "files/layer/dos.h"
 #include "files/normalize_path.h"
 
 namespace tarvek {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "files/code_page.h"
+#include "files/layer/code_page.h"
 #include "tools/host_text.h"
 
 namespace tarvek {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/dos.h"
+#include "files/layer/dos_types.h"
 
 namespace tarvek {
 

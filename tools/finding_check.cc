@@ -6,6 +6,7 @@
 
 #include "files/error_numbers.h"
 #include "files/header_relation.h"
+#include "files/layer/dos.h"
 #include "files/module_header.h"
 #include "files/normalize_path.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/log_file.h"
-#include "files/dos.h"
+#include "files/layer/dos_types.h"
 
 namespace tarvek {
 

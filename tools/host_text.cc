@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "files/code_page.h"
+#include "files/layer/code_page.h"
 
 namespace tarvek {
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "console/fatal_error.h"
-#include "files/dos.h"
-#include "files/eight_three.h"
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
+#include "files/layer/dos.h"
+#include "files/layer/eight_three.h"
 #include "files/listing.h"
 #include "files/normalize_path.h"
 #include "run/command_tail.h"

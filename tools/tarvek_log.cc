@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "console/fatal_error.h"
-#include "files/code_page.h"
 #include "files/fatal_error.h"
-#include "files/retry_interrupted.h"
+#include "files/layer/code_page.h"
+#include "files/layer/retry_interrupted.h"
 #include "tools/finding_check.h"
 #include "tools/host_text.h"
 #include "tools/identical_groups.h"

@@ -22,7 +22,7 @@
 #include "console/console.h"
 #include "console/fatal_error.h"
 #include "console/program_end.h"
-#include "files/dos.h"
+#include "files/layer/dos.h"
 #include "files/normalize_path.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_program.h"

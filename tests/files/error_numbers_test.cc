@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/dos.h"
+#include "files/layer/dos.h"
 
 namespace tarvek {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/dos.h"
+#include "files/layer/dos.h"
 #include "files/normalize_path.h"
 #include "files/split_path.h"
 #include "tests/support/expect_fatal.h"

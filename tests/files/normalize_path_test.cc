@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "files/dos.h"
+#include "files/layer/dos.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"

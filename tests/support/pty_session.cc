@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/code_page.h"
+#include "files/layer/code_page.h"
 
 namespace tarvek::test {
 namespace {

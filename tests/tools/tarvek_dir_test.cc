@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/code_page.h"
+#include "files/layer/code_page.h"
 #include "tests/run/run_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

@@ -1,0 +1,7 @@
+#include "files/layer/layer_state.h"
+
+namespace tarvek::dos {
+
+LayerState layerState;
+
+}  // namespace tarvek::dos

@@ -1,7 +1,0 @@
-#include "files/layer_state.h"
-
-namespace tarvek::dos {
-
-LayerState layerState;
-
-}  // namespace tarvek::dos
