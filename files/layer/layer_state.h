@@ -125,4 +125,9 @@ inline LayerState& Layer() {
   return layerState;
 }
 
+// Forgets everything the layer remembers, as at the program's start, and closes every handle
+// and directory descriptor it holds. For tests that run the layer in one process, one test after
+// another; the program itself never calls it.
+void ResetLayer();
+
 }  // namespace tarvek::dos
