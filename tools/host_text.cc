@@ -10,14 +10,23 @@ namespace {
 constexpr char32_t kFirstC1Control = 0x80;
 constexpr char32_t kLastC1Control = 0x9F;
 constexpr char32_t kDelete = 0x7F;
+// The bidirectional embeddings, overrides and isolates, which reorder the text shown after them
+// (a name could show its extension before its stem, or a path in another order than it has).
+constexpr char32_t kFirstBidiEmbedding = 0x202A;  // LEFT-TO-RIGHT EMBEDDING
+constexpr char32_t kLastBidiEmbedding = 0x202E;   // RIGHT-TO-LEFT OVERRIDE
+constexpr char32_t kFirstBidiIsolate = 0x2066;    // LEFT-TO-RIGHT ISOLATE
+constexpr char32_t kLastBidiIsolate = 0x2069;     // POP DIRECTIONAL ISOLATE
 // The lone surrogates U+DC80 to U+DCFF stand for the bytes 80h to FFh that are not UTF-8.
 constexpr unsigned kSurrogateEscapeBase = 0xDC00;
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
+// A character that acts on the terminal or on the order of what it shows, rather than showing.
 bool IsControl(char32_t character) {
   return character < 0x20 || character == kDelete ||
-         (character >= kFirstC1Control && character <= kLastC1Control);
+         (character >= kFirstC1Control && character <= kLastC1Control) ||
+         (character >= kFirstBidiEmbedding && character <= kLastBidiEmbedding) ||
+         (character >= kFirstBidiIsolate && character <= kLastBidiIsolate);
 }
 
 void AppendHex(std::string& out, unsigned value, int digits) {

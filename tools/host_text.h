@@ -8,14 +8,14 @@
 namespace tarvek {
 
 // For a terminal: a backslash becomes "\\"; a control byte (01h to 1Fh, 7Fh), a control
-// character U+0080 to U+009F and every byte that is not part of valid UTF-8 become "\xHH" byte
-// by byte (upper-case hexadecimal); everything else is kept. printf '%b' gives the original
-// bytes back.
+// character U+0080 to U+009F, a bidirectional embedding, override or isolate (U+202A to U+202E,
+// U+2066 to U+2069) and every byte that is not part of valid UTF-8 become "\xHH" byte by byte
+// (upper-case hexadecimal); everything else is kept. printf '%b' gives the original bytes back.
 std::string EscapedHostText(std::string_view text);
 
-// As a JSON string, quotes included: valid UTF-8 as it is, '"' and '\' escaped, control
-// characters (below U+0020, U+007F, U+0080 to U+009F) as \u00XX, and each byte that is not part
-// of valid UTF-8 as the lone surrogate \uDCXX (80h to FFh), the surrogate escape that Python's
+// As a JSON string, quotes included: valid UTF-8 as it is, '"' and '\' escaped, the characters
+// that EscapedHostText escapes as \uXXXX (\u001B, \u202E), and each byte that is not part of
+// valid UTF-8 as the lone surrogate \uDCXX (80h to FFh), the surrogate escape that Python's
 // os.fsencode turns back into the byte.
 std::string JsonText(std::string_view text);
 

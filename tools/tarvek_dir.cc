@@ -45,8 +45,9 @@ PATTERN is a tarvek specification, such as '*.MOD' or ACIDJ~RK.MOD, taken as
 tarvek takes it: upper-cased and from DIRECTORY. Only the entries that it
 matches are listed. Quote it, so that the shell does not expand it.
 
-In a host name a backslash is shown as \\, and a control character or a byte
-that is not UTF-8 as \xHH; printf '%b' gives the name's bytes back.
+In a host name a backslash is shown as \\, and a control character, a
+bidirectional control or a byte that is not UTF-8 as \xHH; printf '%b' gives
+the name's bytes back.
 
   -h, --help     show this help and exit
       --version  show the version and exit

@@ -22,6 +22,10 @@ TEST(EscapedHostText, ShowsControlsBackslashesAndBadBytesAsEscapes) {
       {"\xE6\xAD", "\\xE6\\xAD"},           // cut short
       {"\xC0\xAF", "\\xC0\\xAF"},           // overlong '/'
       {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+      // Bidirectional controls at both ends of their ranges, and their neighbours, which stay.
+      {"\u2029\u202A\u202E\u202F", "\u2029\\xE2\\x80\\xAA\\xE2\\x80\\xAE\u202F"},
+      {"\u2065\u2066\u2069\u206A", "\u2065\\xE2\\x81\\xA6\\xE2\\x81\\xA9\u206A"},
+      {"a  b", "a  b"},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedHostText(text), shown) << text;
 }
@@ -39,6 +43,8 @@ TEST(JsonText, EscapesWhatJsonNeedsAndBadBytesAsLoneSurrogates) {
       {"\xE6\xAD", R"("\uDCE6\uDCAD")"},                      // cut short
       {"\xED\xA0\x80", R"("\uDCED\uDCA0\uDC80")"},            // a surrogate
       {"\xF4\x90\x80\x80", R"("\uDCF4\uDC90\uDC80\uDC80")"},  // past U+10FFFF
+      {"\u202Edom.3pm", R"("\u202Edom.3pm")"},
+      {"\u2066\u2069 ", R"("\u2066\u2069 ")"},
   };
   for (const auto& [text, json] : cases) EXPECT_EQ(JsonText(text), json) << text;
 }

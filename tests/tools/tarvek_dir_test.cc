@@ -92,8 +92,10 @@ void ExpectNothingRaw(std::string_view output) {
     bool valid = false;
     const std::size_t taken = DecodeUtf8(output, character, valid);
     ASSERT_TRUE(valid) << "invalid UTF-8 before: " << output;
-    ASSERT_TRUE(character == '\n' ||
-                (character >= 0x20 && character != 0x7F && (character < 0x80 || character > 0x9F)))
+    const bool bidi = (character >= 0x202A && character <= 0x202E) ||
+                      (character >= 0x2066 && character <= 0x2069);
+    ASSERT_TRUE(character == '\n' || (character >= 0x20 && character != 0x7F &&
+                                      (character < 0x80 || character > 0x9F) && !bidi))
         << "control character " << static_cast<uint32_t>(character) << " before: " << output;
     output.remove_prefix(taken);
   }
@@ -424,8 +426,9 @@ TEST(TarvekDir, HelpVersionAndAFailedWrite) {
 // What the manual page promises: printf '%b' turns a shown host name back into its bytes.
 TEST(TarvekDir, EscapedHostNamesComeBackThroughPrintf) {
   TempDir dir;
-  const std::vector<std::string> hostNames = {"bell\a.mod",      "back\\slash.mod", "\xFF\xFE.mod",
-                                              "csi\xC2\x9B.mod", "esc\x1B[31m.mod", "x\x7F.mod"};
+  const std::vector<std::string> hostNames = {"bell\a.mod",      "back\\slash.mod",  "\xFF\xFE.mod",
+                                              "csi\xC2\x9B.mod", "esc\x1B[31m.mod",  "x\x7F.mod",
+                                              "\u202Edom.3pm",   "\u2067b\u2069.mod"};
   for (const std::string& name : hostNames) dir.WriteFile(name, "x");
   const ProgramResult listing = RunTarvekDir({dir.path()}, "/");
   ASSERT_EQ(listing.exitCode, 0);
