@@ -96,22 +96,6 @@ bool RestAlike(ReadFile& a, ReadFile& b, std::optional<FindingCheck>& check) {
 
 }  // namespace
 
-std::string_view VerdictName(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::Identical:
-      return "identical";
-    case Verdict::IdenticalButTitle:
-      return "identical-but-title";
-    case Verdict::HeaderOnly:
-      return "header-only";
-    case Verdict::NoLonger:
-      return "no-longer";
-    case Verdict::Gone:
-      return "gone";
-  }
-  return "gone";
-}
-
 NamedFile NameFile(std::string_view programPath) {
   NamedFile named;
   named.normalized = NormalizePath(programPath).path;

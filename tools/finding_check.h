@@ -8,13 +8,9 @@
 
 #include "console/log_file.h"
 #include "files/layer/dos_types.h"
+#include "tools/verdict.h"
 
 namespace tarvek {
-
-enum class Verdict { Identical, IdenticalButTitle, HeaderOnly, NoLonger, Gone };
-
-// The verdict's word: "identical", "identical-but-title", "header-only", "no-longer", "gone".
-std::string_view VerdictName(Verdict verdict);
 
 // What a program path of a log names now.
 struct NamedFile {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +19,8 @@
 #include "files/layer/code_page.h"
 #include "files/layer/retry_interrupted.h"
 #include "tools/finding_check.h"
+#include "tools/finding_lines.h"
+#include "tools/group_lines.h"
 #include "tools/host_text.h"
 #include "tools/identical_groups.h"
 #include "tools/log_findings.h"
@@ -83,14 +84,11 @@ constexpr std::string_view kVersion =
 
 constexpr std::string_view kDirectoryOption = "-C";
 constexpr std::size_t kReadLength = 64 * 1024;
-constexpr std::string_view kColumnGap = "  ";
-constexpr std::size_t kVerdictWidth = 19;  // "identical-but-title"
-constexpr std::size_t kKindWidth = 9;      // "duplicate"
 
 struct Arguments {
   ToolArguments common;
   bool json = false;
-  bool groups = false;
+  std::optional<GroupForm> groupForm;    // --groups; none for the findings
   std::optional<std::string> directory;  // -C; none for the current directory
   std::string usageError;                // a fault of the command line but an unknown option
 };
@@ -101,7 +99,7 @@ Arguments ReadArguments(int argc, const char* const* argv) {
     if (option == "--json") {
       arguments.json = true;
     } else if (option == "--groups") {
-      arguments.groups = true;
+      arguments.groupForm = GroupForm::Text;
     } else if (option == kDirectoryOption) {
       if (index + 1 < argc) {
         arguments.directory = argv[++index];
@@ -121,6 +119,8 @@ Arguments ReadArguments(int argc, const char* const* argv) {
     arguments.usageError = "no log named: give the log file that tarvek wrote";
   } else if (operands.size() > 1) {
     arguments.usageError = "too many arguments: one log at most";
+  } else if (arguments.groupForm && arguments.json) {
+    arguments.groupForm = GroupForm::Json;
   }
   return arguments;
 }
@@ -184,86 +184,31 @@ NamedFile NameFileOf(const std::string& programPath) {
   return NameFile(programPath);
 }
 
-std::string_view KindName(FindingKind kind) {
-  return kind == FindingKind::Duplicate ? "duplicate" : "possible";
+// How a finding is printed: its files by their host paths, or where one names no file by the
+// log's path.
+ShownFinding ShownFindingOf(const Checked& c) {
+  ShownFinding shown;
+  shown.kind = c.finding->kind;
+  shown.verdict = c.verdict;
+  if (c.a.file) shown.a = c.a.file->path;
+  if (c.b.file) shown.b = c.b.file->path;
+  shown.aProgram = Utf8FromCp850(c.finding->source);
+  shown.bProgram = Utf8FromCp850(c.finding->compare);
+  return shown;
 }
 
-// How a name of a finding is shown: its host path, or the log's path when it names no file.
-std::string ShownPath(const NamedFile& named, const std::string& programPath) {
-  return EscapedHostText(named.file ? named.file->path : Utf8FromCp850(programPath));
-}
-
-// The characters of UTF-8 text, for the table's columns.
-std::size_t Characters(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
-  return count;
-}
-
-void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
-  out += text;
-  const std::size_t characters = Characters(text);
-  if (characters < width) out.append(width - characters, ' ');
-  out += kColumnGap;
-}
-
-std::string Table(const std::vector<Checked>& checked) {
-  std::vector<std::string> shownA;
-  std::size_t widthA = 0;
-  for (const Checked& c : checked) {
-    shownA.push_back(ShownPath(c.a, c.finding->source));
-    widthA = std::max(widthA, Characters(shownA.back()));
-  }
-  std::string out;
-  for (std::size_t i = 0; i < checked.size(); ++i) {
-    const Checked& c = checked[i];
-    AppendPadded(out, VerdictName(c.verdict), kVerdictWidth);
-    AppendPadded(out, KindName(c.finding->kind), kKindWidth);
-    AppendPadded(out, shownA[i], widthA);
-    out += ShownPath(c.b, c.finding->compare);
-    out += '\n';
-  }
-  return out;
-}
-
-std::string JsonPath(const NamedFile& named) {
-  return named.file ? JsonText(named.file->path) : std::string("null");
-}
-
-std::string JsonLines(const std::vector<Checked>& checked) {
-  std::string out;
-  for (const Checked& c : checked) {
-    out += "{\"kind\": " + JsonText(KindName(c.finding->kind));
-    out += ", \"verdict\": " + JsonText(VerdictName(c.verdict));
-    out += ", \"a\": " + JsonPath(c.a);
-    out += ", \"b\": " + JsonPath(c.b);
-    out += ", \"a_program\": " + JsonText(Utf8FromCp850(c.finding->source));
-    out += ", \"b_program\": " + JsonText(Utf8FromCp850(c.finding->compare));
-    out += "}\n";
-  }
-  return out;
-}
-
-std::string GroupLines(const std::vector<Checked>& checked, bool json) {
-  IdenticalGroups groups;
-  for (const Checked& c : checked) {
-    if (c.verdict == Verdict::Identical) groups.Join(*c.a.file, *c.b.file);
-  }
-  std::string out;
-  for (const std::vector<std::string>& group : groups.Groups()) {
-    if (json) {
-      out += "{\"identical\": [";
-      for (std::size_t i = 0; i < group.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += JsonText(group[i]);
-      }
-      out += "]}\n";
-    } else {
-      for (const std::string& path : group) out += EscapedHostText(path) + '\n';
-      out += '\n';
+std::string Output(const Arguments& arguments, const std::vector<Checked>& checked) {
+  if (arguments.groupForm) {
+    IdenticalGroups groups;
+    for (const Checked& c : checked) {
+      if (c.verdict == Verdict::Identical) groups.Join(*c.a.file, *c.b.file);
     }
+    return GroupLines(groups.Groups(), *arguments.groupForm);
   }
-  return out;
+  std::vector<ShownFinding> shown;
+  shown.reserve(checked.size());
+  for (const Checked& c : checked) shown.push_back(ShownFindingOf(c));
+  return arguments.json ? FindingJsonLines(shown) : FindingTable(shown);
 }
 
 int CheckLog(const Arguments& arguments) {
@@ -304,10 +249,7 @@ int CheckLog(const Arguments& arguments) {
     checked.push_back(std::move(c));
   }
   underWay.line = 0;
-  const std::string out = arguments.groups ? GroupLines(checked, arguments.json)
-                          : arguments.json ? JsonLines(checked)
-                                           : Table(checked);
-  if (!PrintOut(kProgram, out)) return kTrouble;
+  if (!PrintOut(kProgram, Output(arguments, checked))) return kTrouble;
   return allHold ? kAllHold : kSomeNoLongerHold;
 }
 
