@@ -21,7 +21,7 @@ std::string_view KindName(FindingKind kind) {
 // How a table shows a file: by its host path, or by its program path where it names none.
 std::string ShownPath(const std::optional<std::string>& host,
                       const std::optional<std::string>& program) {
-  return EscapedHostText(host ? *host : program.value_or(std::string()));
+  return EscapedColumnText(host ? *host : program.value_or(std::string()));
 }
 
 // The characters of UTF-8 text, for the table's columns.

@@ -1,7 +1,7 @@
 #pragma once
-// The findings as the companions print them, one line each: the table for reading, and JSON
-// objects for a script. tarvek-log prints a log's findings through it, tarvek-scan a tree's, so
-// that a user learns one format.
+// The findings as the companions print them, one line each: the table for reading, whose
+// columns can be cut back at their gaps, and JSON objects for a script. tarvek-log prints a
+// log's findings through it, tarvek-scan a tree's, so that a user learns one format.
 
 #include <optional>
 #include <span>
@@ -26,7 +26,8 @@ struct ShownFinding {
 
 // The table, a line each: the verdict, the kind ("duplicate" or "possible"), path A and path B,
 // the first three padded to the widest of their column and two blanks after each. A path is the
-// host path, or where there is none the program path, as EscapedHostText shows it.
+// host path, or where there is none the program path, as EscapedColumnText shows it, so that
+// every run of two or more blanks is a gap between columns.
 std::string FindingTable(std::span<const ShownFinding> findings);
 
 // One JSON object a line: {"kind": ..., "verdict": ..., "a": ..., "b": ..., "a_program": ...,

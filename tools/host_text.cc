@@ -67,6 +67,22 @@ std::string EscapedHostText(std::string_view text) {
   return out;
 }
 
+std::string EscapedColumnText(std::string_view text) {
+  const std::string escaped = EscapedHostText(text);
+  std::string out;
+  out.reserve(escaped.size());
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    const bool cuttable = escaped[i] == ' ' && (i == 0 || i + 1 == escaped.size() ||
+                                                escaped[i - 1] == ' ' || escaped[i + 1] == ' ');
+    if (cuttable) {
+      out += "\\x20";
+    } else {
+      out += escaped[i];
+    }
+  }
+  return out;
+}
+
 std::string JsonText(std::string_view text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);

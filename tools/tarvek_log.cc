@@ -67,10 +67,11 @@ the host paths of both files (a path that names no file as the log has it).
   -h, --help     show this help and exit
       --version  show the version and exit
 
-In a host path a backslash is shown as \\, and a control character or a byte
-that is not UTF-8 as \xHH; printf '%b' gives the bytes back. In JSON a byte
-that is not UTF-8 is the escape \udcHH, which Python's os.fsencode turns back
-into it.
+In a host path a backslash is shown as \\, a control character, a bidirectional
+control or a byte that is not UTF-8 as \xHH, and in the table a blank beside
+another or at either end of a path as \x20; printf '%b' gives the bytes back.
+In JSON a byte that is not UTF-8 is the escape \udcHH, which Python's
+os.fsencode turns back into it.
 
 It only reads: nothing is deleted, moved, linked or written.
 

@@ -30,6 +30,22 @@ TEST(EscapedHostText, ShowsControlsBackslashesAndBadBytesAsEscapes) {
   for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedHostText(text), shown) << text;
 }
 
+// A column holds no run of blanks and none at its ends, so a table can be cut back into its
+// columns at the runs of blanks between them.
+TEST(EscapedColumnText, EscapesTheBlanksThatACutWouldTakeForAGap) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/mods/Acid Jazz (Remastered).mod", "/mods/Acid Jazz (Remastered).mod"},
+      {"/mods/a  b.mod", "/mods/a\\x20\\x20b.mod"},
+      {"/mods/a   b c.mod", "/mods/a\\x20\\x20\\x20b c.mod"},
+      {" a.mod", "\\x20a.mod"},
+      {"/mods/a.mod ", "/mods/a.mod\\x20"},
+      {" ", "\\x20"},
+      {"a\t b", "a\\x09 b"},
+      {"a\\ b", "a\\\\ b"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedColumnText(text), shown) << text;
+}
+
 TEST(JsonText, EscapesWhatJsonNeedsAndBadBytesAsLoneSurrogates) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"", R"("")"},
