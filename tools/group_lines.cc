@@ -14,10 +14,14 @@ void AppendJsonGroup(std::string& out, const std::vector<std::string>& group) {
   out += "]}\n";
 }
 
-// A group's paths a line each, and an empty line after them.
-void AppendTextGroup(std::string& out, const std::vector<std::string>& group) {
-  for (const std::string& path : group) out += EscapedHostText(path) + '\n';
-  out += '\n';
+// A group's paths, each ended by `end`, and one more `end` after them.
+void AppendEndedGroup(std::string& out, const std::vector<std::string>& group, char end,
+                      bool escaped) {
+  for (const std::string& path : group) {
+    out += escaped ? EscapedHostText(path) : path;
+    out += end;
+  }
+  out += end;
 }
 
 }  // namespace
@@ -27,10 +31,13 @@ std::string GroupLines(const std::vector<std::vector<std::string>>& groups, Grou
   for (const std::vector<std::string>& group : groups) {
     switch (form) {
       case GroupForm::Text:
-        AppendTextGroup(out, group);
+        AppendEndedGroup(out, group, '\n', true);
         break;
       case GroupForm::Json:
         AppendJsonGroup(out, group);
+        break;
+      case GroupForm::Null:
+        AppendEndedGroup(out, group, '\0', false);
         break;
     }
   }

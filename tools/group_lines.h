@@ -1,6 +1,7 @@
 #pragma once
-// The groups of identical files as the companions print them: text for reading, JSON for a
-// script.
+// The groups of identical files as the companions print them, in three forms: text for
+// reading, JSON for a script that reads UTF-8 names, and raw bytes ended by NUL for xargs -0,
+// which gives back every name whatever it holds.
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ namespace tarvek {
 enum class GroupForm {
   Text,  // each path as EscapedHostText shows it on a line, and an empty line after each group
   Json,  // each group one line {"identical": ["/a", "/b"]}, each path a JsonText string
+  Null,  // each path's bytes ended by NUL, and one more NUL after each group, as find -print0
 };
 
 // The groups, each a list of host paths, in the form asked for.

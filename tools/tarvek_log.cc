@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -39,7 +40,7 @@ enum ExitCode : int {
 };
 
 constexpr std::string_view kUsage =
-    R"(Usage: tarvek-log [-C DIR] [--json] [--groups] LOG
+    R"(Usage: tarvek-log [-C DIR] [--json] [--groups] [-0] LOG
 Check every finding of a tarvek log against the files as they are now: both of
 its paths are resolved as tarvek resolves them, from DIR, the directory the run
 was made in (the current directory by default), and both files are read again,
@@ -64,14 +65,17 @@ the host paths of both files (a path that names no file as the log has it).
       --groups   the groups of files that are identical as whole files
                  instead, one path a line and an empty line after each group;
                  with --json one {"identical": [...]} a line
+  -0, --null     the groups instead as the paths' own bytes, each ended by a
+                 NUL and each group by one more NUL, for xargs -0
   -h, --help     show this help and exit
       --version  show the version and exit
 
-In a host path a backslash is shown as \\, a control character, a bidirectional
-control or a byte that is not UTF-8 as \xHH, and in the table a blank beside
-another or at either end of a path as \x20; printf '%b' gives the bytes back.
-In JSON a byte that is not UTF-8 is the escape \udcHH, which Python's
-os.fsencode turns back into it.
+The table and the text of --groups are for reading: in a host path a backslash
+is shown as \\, a control character, a bidirectional control or a byte that is
+not UTF-8 as \xHH, and in the table a blank beside another or at either end of
+a path as \x20; printf '%b' gives the bytes back. JSON is for names in UTF-8:
+a byte that is not UTF-8 is the escape \udcHH, which Python's os.fsencode turns
+back into it and jq does not. To act on the files from a script, use -0.
 
 It only reads: nothing is deleted, moved, linked or written.
 
@@ -89,7 +93,7 @@ constexpr std::size_t kReadLength = 64 * 1024;
 struct Arguments {
   ToolArguments common;
   bool json = false;
-  std::optional<GroupForm> groupForm;    // --groups; none for the findings
+  std::optional<GroupForm> groupForm;    // --groups or -0; none for the findings
   std::optional<std::string> directory;  // -C; none for the current directory
   std::string usageError;                // a fault of the command line but an unknown option
 };
@@ -100,7 +104,9 @@ Arguments ReadArguments(int argc, const char* const* argv) {
     if (option == "--json") {
       arguments.json = true;
     } else if (option == "--groups") {
-      arguments.groupForm = GroupForm::Text;
+      if (!arguments.groupForm) arguments.groupForm = GroupForm::Text;
+    } else if (option == "-0" || option == "--null") {
+      arguments.groupForm = GroupForm::Null;
     } else if (option == kDirectoryOption) {
       if (index + 1 < argc) {
         arguments.directory = argv[++index];
@@ -116,7 +122,9 @@ Arguments ReadArguments(int argc, const char* const* argv) {
   });
   const std::vector<std::string>& operands = arguments.common.operands;
   if (!arguments.usageError.empty()) return arguments;
-  if (operands.empty()) {
+  if (arguments.groupForm == GroupForm::Null && arguments.json) {
+    arguments.usageError = "-0 and --json are two forms of the groups: give one of them";
+  } else if (operands.empty()) {
     arguments.usageError = "no log named: give the log file that tarvek wrote";
   } else if (operands.size() > 1) {
     arguments.usageError = "too many arguments: one log at most";

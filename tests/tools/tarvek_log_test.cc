@@ -305,7 +305,7 @@ TEST(TarvekLog, AFileThatCannotBeReadEndsTheCheck) {
 TEST(TarvekLog, HelpAndVersion) {
   const ProgramResult help = RunTarvekLog({"--help"}, "/");
   EXPECT_EQ(help.exitCode, kAllHold);
-  EXPECT_TRUE(help.output.starts_with("Usage: tarvek-log [-C DIR] [--json] [--groups] LOG\n"))
+  EXPECT_TRUE(help.output.starts_with("Usage: tarvek-log [-C DIR] [--json] [--groups] [-0] LOG\n"))
       << help.output;
   EXPECT_EQ(RunTarvekLog({"-h", "-x"}, "/").output, help.output);
   const ProgramResult version = RunTarvekLog({"--version"}, "/");
