@@ -17,10 +17,14 @@ constexpr char kAnyDigit = '#';
 constexpr std::size_t kFileColumnCount = 256;
 constexpr uint8_t kFirstPrintable = 0x20;
 
-bool IsHeading(std::string_view line) {
+// Whether line is the heading, or with `front` only as much of it as a log cut inside it holds.
+bool IsHeading(std::string_view line, bool front = false) {
+  if (front && line.size() < kLogHeadingLabel.size()) return MayBeginLog(line);
   if (!line.starts_with(kLogHeadingLabel)) return false;
   const std::string_view rest = line.substr(kLogHeadingLabel.size());
-  if (rest.size() != kDateAndTimeForm.size()) return false;
+  if (front ? rest.size() > kDateAndTimeForm.size() : rest.size() != kDateAndTimeForm.size()) {
+    return false;
+  }
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const bool digit = rest[i] >= '0' && rest[i] <= '9';
     if (kDateAndTimeForm[i] == kAnyDigit ? !digit : rest[i] != kDateAndTimeForm[i]) return false;
@@ -104,6 +108,10 @@ LogReading ReadLogFindings(std::string_view bytes) {
   std::string_view first = bytes.substr(0, bytes.find('\n'));
   if (first.ends_with('\r')) first.remove_suffix(1);
   if (bytes.empty()) return refuse(0, "not a TARVEK log: the file is empty");
+  if (bytes.find('\n') == std::string_view::npos && IsHeading(first, true)) {
+    reading.cutInside = 1;
+    return reading;
+  }
   if (!IsHeading(first)) {
     return refuse(0, "not a TARVEK log: it does not begin with the heading \"" +
                          std::string(kLogHeadingLabel) + "MM-DD-YYYY HH:MM:SS\"");
@@ -112,10 +120,11 @@ LogReading ReadLogFindings(std::string_view bytes) {
   while (!bytes.empty() || number < 2) {
     ++number;
     const std::size_t end = bytes.find('\n');
-    if (end == std::string_view::npos)
-      return refuse(number,
-                    "cut short: the log ends inside it, as while the run that writes it is "
-                    "under way, or after it was killed");
+    if (end == std::string_view::npos) {
+      // What a run that did not finish leaves: the lines before are whole, this one is not.
+      reading.cutInside = number;
+      return reading;
+    }
     if (end == 0 || bytes[end - 1] != '\r') return refuse(number, "it does not end in CR LF");
     const std::string_view line = bytes.substr(0, end - 1);
     bytes.remove_prefix(end + 1);

@@ -30,6 +30,9 @@ struct LogReadingError {
 struct LogReading {
   std::vector<LoggedFinding> findings;
   std::optional<LogReadingError> error;  // set when the log cannot be read; findings empty then
+  // The line that the log ends inside (counted from 1), as a run that did not finish leaves it;
+  // 0 when it ends after a whole line. The findings are those of the whole lines before it.
+  std::size_t cutInside = 0;
 };
 
 // Reads the bytes of a log: the heading "TARVEK Log File ..... MM-DD-YYYY HH:MM:SS", an empty
@@ -37,7 +40,8 @@ struct LogReading {
 // path, the blanks up to the next print zone of 14 columns (counted as the log's channel counts
 // them, in 8 bits) and the compare path; it is read only when exactly one split of it follows
 // that rule. Anything else is refused, never guessed at: another line, a control byte, a line
-// without CR LF, a log that ends inside a line.
+// without CR LF. A log that ends inside a line (a heading cut short included) is read up to
+// that line, which is not read, and says where it ends.
 LogReading ReadLogFindings(std::string_view bytes);
 
 // Whether bytes can be the front of a log: they begin as the heading does, as far as they go.

@@ -79,9 +79,13 @@ back into it and jq does not. To act on the files from a script, use -0.
 
 It only reads: nothing is deleted, moved, linked or written.
 
+A log that ends inside a line, left by a run that did not finish, is checked
+up to that line.
+
 Exit status: 0 when every finding still holds, 1 when any is no-longer or gone,
 2 after an error: a wrong command line, a log that cannot be read or is no
-tarvek log, a file of a finding that cannot be read.
+tarvek log, a file of a finding that cannot be read, a log that ends inside a
+line (once its whole lines are printed).
 )";
 
 constexpr std::string_view kVersion =
@@ -259,6 +263,13 @@ int CheckLog(const Arguments& arguments) {
   }
   underWay.line = 0;
   if (!PrintOut(kProgram, Output(arguments, checked))) return kTrouble;
+  if (reading.cutInside != 0) {
+    Complain(kProgram, logName,
+             "the log ends inside line " + std::to_string(reading.cutInside) +
+                 ": the run that wrote it did not finish, or is still under way; the whole "
+                 "lines before it were checked");
+    return kTrouble;
+  }
   return allHold ? kAllHold : kSomeNoLongerHold;
 }
 

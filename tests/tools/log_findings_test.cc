@@ -102,11 +102,9 @@ TEST(ReadLogFindings, WhatCannotBeReadIsRefusedOnItsLine) {
       {"M.K.\0\0\0", 0, "not a TARVEK log"},
       {"TARVEK Log File ..... 3-7-1994 21:15:42\r\n\r\n", 0, "not a TARVEK log"},
       {"TARVEK Log File ..... 03-07-1994 21:15:42 \r\n\r\n", 0, "not a TARVEK log"},
-      {"TARVEK Log File ..... 03-07-1994 21:15:42", 1, "cut short"},
-      {"TARVEK Log File ..... 03-07-1994 21:15:42\r\n", 2, "cut short"},
+      {"TARVEK Log File ..... 3-07", 0, "not a TARVEK log"},
       {"TARVEK Log File ..... 03-07-1994 21:15:42\n\n", 1, "it does not end in CR LF"},
       {"TARVEK Log File ..... 03-07-1994 21:15:42\r\nX\r\n", 2, "it is not the empty line"},
-      {heading + good + "Duplicates....: C:A.MOD     C:B.MOD", 4, "cut short"},
       {heading + good + "Duplicates....: C:A.MOD     C:B.MOD\n", 4, "it does not end in CR LF"},
       {heading + good + "\r\n", 4, "no finding"},
       {heading + "Duplicates...: C:A.MOD      C:B.MOD\r\n", 3, "no finding"},
@@ -129,6 +127,42 @@ TEST(ReadLogFindings, WhatCannotBeReadIsRefusedOnItsLine) {
     EXPECT_EQ(reading.error->line, c.line) << c.bytes;
     EXPECT_TRUE(reading.error->reason.starts_with(c.reason)) << reading.error->reason;
     EXPECT_TRUE(reading.findings.empty());
+  }
+}
+
+// A run that did not finish leaves a log that ends inside a line, the heading's included: the
+// whole lines before it are read, and the cut line is not.
+TEST(ReadLogFindings, ALogCutInsideALineGivesTheWholeLinesBeforeIt) {
+  const std::string heading(kHeading);
+  const std::string good = WrittenLine(FindingKind::Duplicate, "C:A.MOD", "C:B.MOD");
+  struct Case {
+    std::string bytes;
+    std::size_t cutInside;
+    std::size_t findings;
+  };
+  const Case cases[] = {
+      {"TARVEK Lo", 1, 0},
+      {"TARVEK Log File ..... 03-0", 1, 0},
+      {"TARVEK Log File ..... 03-07-1994 21:15:42", 1, 0},
+      {"TARVEK Log File ..... 03-07-1994 21:15:42\r", 1, 0},
+      {"TARVEK Log File ..... 03-07-1994 21:15:42\r\n", 2, 0},
+      {"TARVEK Log File ..... 03-07-1994 21:15:42\r\n\r", 2, 0},
+      {heading + "Duplicates....: C:A.MOD     C:B.MO", 3, 0},
+      {heading + good + "Duplicates....: C:A.MOD     C:B.MOD", 4, 1},
+      {heading + good + good + "Dup", 5, 2},
+      {heading + good + good + "\r", 5, 2},
+      {heading + good + std::string(300, '\0'), 4, 1},
+      {heading + good, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const LogReading reading = ReadLogFindings(c.bytes);
+    ASSERT_FALSE(reading.error) << c.bytes << ": " << reading.error->reason;
+    EXPECT_EQ(reading.cutInside, c.cutInside) << c.bytes;
+    ASSERT_EQ(reading.findings.size(), c.findings) << c.bytes;
+    for (const LoggedFinding& finding : reading.findings) {
+      EXPECT_EQ(finding.source, "C:A.MOD");
+      EXPECT_EQ(finding.compare, "C:B.MOD");
+    }
   }
 }
 

@@ -61,6 +61,12 @@ std::vector<Row> TableRows(std::string_view output) {
   return rows;
 }
 
+// The arguments and one more.
+std::vector<std::string> operator+(std::vector<std::string> arguments, const std::string& last) {
+  arguments.push_back(last);
+  return arguments;
+}
+
 std::vector<Row> Sorted(std::vector<Row> rows) {
   std::sort(rows.begin(), rows.end());
   return rows;
@@ -148,6 +154,32 @@ TEST_F(LogOfCopies, ARemovedFileIsGoneAndAChangedOneNoLongerHolds) {
       {"header-only", "duplicate", Mod("short padded.mod"), Mod("short.mod")},
   });
   EXPECT_EQ(rows, expected);
+}
+
+// A run killed before its end leaves its log cut inside a line: the whole lines before it are
+// checked and printed, and the exit code says that the log is not whole.
+TEST_F(LogOfCopies, ACutLogIsCheckedUpToTheLineItEndsInside) {
+  const std::string log = dir_.ReadFileText("logs/RUN.LOG");
+  std::size_t fourthLine = 0;
+  for (int ends = 0; ends < 5; ++ends) fourthLine = log.find("\r\n", fourthLine) + 2;
+  dir_.WriteFile("logs/CUT.LOG", log.substr(0, fourthLine + 20));
+  const std::vector<std::vector<std::string>> forms = {{}, {"--json"}, {"--groups"}};
+  for (std::vector<std::string> form : forms) {
+    form.insert(form.begin(), {"-C", dir_.path()});
+    const ProgramResult full = RunTarvekLog(form + Log(), "/");
+    const ProgramResult cut = RunTarvekLog(form + dir_.Join("logs/CUT.LOG"), "/");
+    EXPECT_EQ(cut.exitCode, kTrouble);
+    EXPECT_EQ(cut.errors, "tarvek-log: " + dir_.Join("logs/CUT.LOG") +
+                              ": the log ends inside line 6: the run that wrote it did not "
+                              "finish, or is still under way; the whole lines before it were "
+                              "checked\n");
+    if (form.back() == "--json") {
+      // The findings of the three whole lines, as from the whole log.
+      std::size_t third = 0;
+      for (int ends = 0; ends < 3; ++ends) third = full.output.find('\n', third) + 1;
+      EXPECT_EQ(cut.output, full.output.substr(0, third));
+    }
+  }
 }
 
 // A run over two directories logs its findings too; JSON names both files by their host paths
