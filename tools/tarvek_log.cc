@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <source_location>
@@ -59,7 +60,8 @@ It prints one line a finding: the verdict, the kind (duplicate or possible) and
 the host paths of both files (a path that names no file as the log has it).
 
   -C DIR         resolve the log's paths from DIR; LOG itself is named from
-                 the current directory
+                 the current directory. Without -C, the directory that the
+                 relative paths are resolved from is told on standard error
       --json     one JSON object a line instead, with the keys kind, verdict,
                  a, b (host paths, null for none), a_program and b_program
       --groups   the groups of files that are identical as whole files
@@ -224,29 +226,76 @@ std::string Output(const Arguments& arguments, const std::vector<Checked>& check
   return arguments.json ? FindingJsonLines(shown) : FindingTable(shown);
 }
 
-int CheckLog(const Arguments& arguments) {
-  const std::string& logName = arguments.common.operands.front();
+// Whether a program path of a log is resolved from the working directory: after its drive it
+// does not begin at the root.
+bool IsRelativeProgramPath(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  return path.empty() || (path.front() != '\\' && path.front() != '/');
+}
+
+// The log of the command line, read and split into its findings; none after a refusal, which
+// is told.
+std::optional<LogReading> ReadLog(const std::string& logName) {
   std::string bytes;
   if (const int error = ReadLogFile(logName, bytes); error != 0) {
     Complain(kProgram, logName, std::strerror(error));
-    return kTrouble;
+    return std::nullopt;
   }
-  const LogReading reading = ReadLogFindings(bytes);
+  LogReading reading = ReadLogFindings(bytes);
   if (reading.error) {
     const LogReadingError& error = *reading.error;
     Complain(kProgram, logName,
              (error.line == 0 ? "" : "line " + std::to_string(error.line) + ": ") + error.reason);
-    return kTrouble;
+    return std::nullopt;
   }
+  return reading;
+}
+
+// The directory that relative paths resolve from, as the notes name it.
+std::string WorkingDirectoryText() {
+  const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+  if (!path) return "the current directory";
+  return EscapedHostText(path.get()) + ", the current directory";
+}
+
+// Tells once, where -C does not name the run's directory, which directory the log's relative
+// paths are resolved from; true when the log holds one.
+bool NoteRelativePaths(const Arguments& arguments, const std::string& logName,
+                       const std::vector<LoggedFinding>& findings) {
+  if (arguments.directory) return false;
+  const bool relative = std::any_of(findings.begin(), findings.end(), [](const auto& finding) {
+    return IsRelativeProgramPath(finding.source) || IsRelativeProgramPath(finding.compare);
+  });
+  if (relative) {
+    Complain(kProgram, logName,
+             "its relative paths are resolved from " + WorkingDirectoryText() +
+                 " (-C names the directory the run was made in)");
+  }
+  return relative;
+}
+
+// Whether any relative path of the findings names a file.
+bool SomeRelativePathNamesAFile(const std::vector<Checked>& checked) {
+  return std::any_of(checked.begin(), checked.end(), [](const Checked& c) {
+    return (IsRelativeProgramPath(c.finding->source) && c.a.file) ||
+           (IsRelativeProgramPath(c.finding->compare) && c.b.file);
+  });
+}
+
+int CheckLog(const Arguments& arguments) {
+  const std::string& logName = arguments.common.operands.front();
+  const std::optional<LogReading> reading = ReadLog(logName);
+  if (!reading) return kTrouble;
   if (arguments.directory && ::chdir(arguments.directory->c_str()) != 0) {
     Complain(kProgram, *arguments.directory, std::strerror(errno));
     return kTrouble;
   }
+  const bool relative = NoteRelativePaths(arguments, logName, reading->findings);
   underWay.logName = logName;
   std::vector<Checked> checked;
-  checked.reserve(reading.findings.size());
+  checked.reserve(reading->findings.size());
   bool allHold = true;
-  for (const LoggedFinding& finding : reading.findings) {
+  for (const LoggedFinding& finding : reading->findings) {
     underWay.line = finding.line;
     Checked c;
     c.finding = &finding;
@@ -262,10 +311,15 @@ int CheckLog(const Arguments& arguments) {
     checked.push_back(std::move(c));
   }
   underWay.line = 0;
-  if (!PrintOut(kProgram, Output(arguments, checked))) return kTrouble;
-  if (reading.cutInside != 0) {
+  if (relative && !SomeRelativePathNamesAFile(checked)) {
     Complain(kProgram, logName,
-             "the log ends inside line " + std::to_string(reading.cutInside) +
+             "none of its relative paths names a file from " + WorkingDirectoryText() +
+                 ": give -C the directory the run was made in");
+  }
+  if (!PrintOut(kProgram, Output(arguments, checked))) return kTrouble;
+  if (reading->cutInside != 0) {
+    Complain(kProgram, logName,
+             "the log ends inside line " + std::to_string(reading->cutInside) +
                  ": the run that wrote it did not finish, or is still under way; the whole "
                  "lines before it were checked");
     return kTrouble;

@@ -120,12 +120,34 @@ TEST_F(LogOfCopies, EachFindingGetsTheVerdictOfItsWholeFiles) {
   EXPECT_EQ(check.errors, "");
   EXPECT_EQ(TableRows(check.output), expected) << check.output;
   EXPECT_EQ(TreeChanges(before, TreeStateOf(dir_.path())), "");
-  // From the directory of the run, -C is not needed; from elsewhere nothing is found.
-  EXPECT_EQ(RunTarvekLog({Log()}, dir_.path()).output, check.output);
   EXPECT_EQ(RunTarvekLog({"-C" + dir_.path(), Log()}, "/").output, check.output);
-  const ProgramResult elsewhere = RunTarvekLog({Log()}, "/");
+}
+
+// Without -C the log's relative paths are resolved from the current directory, which is said
+// once; from another directory, where none of them names a file, -C is named as the cure.
+TEST_F(LogOfCopies, SaysWhereTheRelativePathsAreResolvedFrom) {
+  const std::string resolved = "tarvek-log: " + Log() + ": its relative paths are resolved from ";
+  const std::string named =
+      ", the current directory (-C names the directory the run was made in)\n";
+  const ProgramResult here = RunTarvekLog({Log()}, dir_.path());
+  EXPECT_EQ(here.exitCode, kAllHold);
+  EXPECT_EQ(here.errors, resolved + dir_.path() + named);
+  EXPECT_EQ(here.output, RunTarvekLog({"-C", dir_.path(), Log()}, "/").output);
+  const ProgramResult elsewhere = RunTarvekLog({Log()}, dir_.Join("mods"));
   EXPECT_EQ(elsewhere.exitCode, kSomeNoLongerHold);
   for (const Row& row : TableRows(elsewhere.output)) EXPECT_EQ(row[0], "gone");
+  EXPECT_EQ(elsewhere.errors, resolved + dir_.Join("mods") + named + "tarvek-log: " + Log() +
+                                  ": none of its relative paths names a file from " +
+                                  dir_.Join("mods") +
+                                  ", the current directory: give -C the directory the run was "
+                                  "made in\n");
+  // A log of absolute paths resolves from nowhere in particular.
+  RunTarvek(dir_.path(), dir_.Join("mods") + "/*.MOD", dir_.Join("mods") + "/*.MOD",
+            dir_.Join("logs/FULL.LOG"));
+  const ProgramResult full = RunTarvekLog({dir_.Join("logs/FULL.LOG")}, "/");
+  EXPECT_EQ(full.exitCode, kAllHold);
+  EXPECT_EQ(full.errors, "");
+  EXPECT_EQ(TableRows(full.output), TableRows(here.output));
 }
 
 TEST_F(LogOfCopies, ARemovedFileIsGoneAndAChangedOneNoLongerHolds) {
@@ -304,7 +326,7 @@ TEST(TarvekLog, ErrorsAreToldOnStandardErrorWithExitCodeTwo) {
        "tarvek-log: bad.log: line 3: its two paths cannot be told apart: no blanks up to a zone "
        "of 14 columns stand between them\n"},
       {{"-C", "nosuch", "good.log"}, "tarvek-log: nosuch: No such file or directory\n"},
-      {{"drive.log"}, "tarvek-log: drive.log: line 3: D:X.MOD: Device unavailable\n"},
+      {{"-C.", "drive.log"}, "tarvek-log: drive.log: line 3: D:X.MOD: Device unavailable\n"},
   };
   for (const Case& c : cases) {
     const ProgramResult run = RunTarvekLog(c.arguments, dir.path());
