@@ -5,9 +5,9 @@
 namespace tarvek {
 
 std::size_t IdenticalGroups::IndexOf(const dos::HostEntry& file) {
-  const auto [found, added] = indexes_.try_emplace(file.identity, paths_.size());
+  const auto [found, added] = indexes_.try_emplace(file.identity, files_.size());
   if (added) {
-    paths_.push_back(file.path);
+    files_.push_back(file);
     parents_.push_back(found->second);
   }
   return found->second;
@@ -29,16 +29,16 @@ void IdenticalGroups::Join(const dos::HostEntry& a, const dos::HostEntry& b) {
   if (rootA != rootB) parents_[std::max(rootA, rootB)] = std::min(rootA, rootB);
 }
 
-std::vector<std::vector<std::string>> IdenticalGroups::Groups() {
-  std::vector<std::vector<std::string>> groups;
-  std::vector<std::size_t> groupOfRoot(paths_.size(), 0);
-  for (std::size_t index = 0; index < paths_.size(); ++index) {
+std::vector<std::vector<dos::HostEntry>> IdenticalGroups::Groups() {
+  std::vector<std::vector<dos::HostEntry>> groups;
+  std::vector<std::size_t> groupOfRoot(files_.size(), 0);
+  for (std::size_t index = 0; index < files_.size(); ++index) {
     const std::size_t root = Root(index);
     if (root == index) {
       groupOfRoot[root] = groups.size();
       groups.emplace_back();
     }
-    groups[groupOfRoot[root]].push_back(paths_[index]);
+    groups[groupOfRoot[root]].push_back(files_[index]);
   }
   return groups;
 }

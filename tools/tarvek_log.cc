@@ -28,6 +28,7 @@
 #include "tools/log_findings.h"
 #include "tools/tool_arguments.h"
 #include "tools/tool_messages.h"
+#include "tools/two_views.h"
 
 namespace tarvek {
 namespace {
@@ -212,18 +213,59 @@ ShownFinding ShownFindingOf(const Checked& c) {
   return shown;
 }
 
-std::string Output(const Arguments& arguments, const std::vector<Checked>& checked) {
-  if (arguments.groupForm) {
-    IdenticalGroups groups;
-    for (const Checked& c : checked) {
-      if (c.verdict == Verdict::Identical) groups.Join(*c.a.file, *c.b.file);
-    }
-    return GroupLines(groups.Groups(), *arguments.groupForm);
-  }
+// What follows "may be two views of one file" in a warning, for files that lie so.
+std::string ViewsReason(ViewCheck::Spread spread) {
+  return std::string(spread == ViewCheck::Spread::TwoFuse ? ", on two FUSE file systems"
+                                                          : ", on a FUSE file system and another") +
+         ": a FUSE file system (a mirror, a union, a bind) can show one file under two "
+         "identities; look before removing any";
+}
+
+// The findings, each pair of identical files whose files may be two views of one file warned
+// of first.
+std::string FindingOutput(const Arguments& arguments, const std::vector<Checked>& checked) {
+  ViewCheck views;
   std::vector<ShownFinding> shown;
   shown.reserve(checked.size());
-  for (const Checked& c : checked) shown.push_back(ShownFindingOf(c));
+  for (const Checked& c : checked) {
+    shown.push_back(ShownFindingOf(c));
+    if (c.verdict != Verdict::Identical) continue;
+    const dos::HostEntry* const files[] = {&*c.a.file, &*c.b.file};
+    if (const ViewCheck::Spread spread = views.SpreadOf(files);
+        spread != ViewCheck::Spread::OneKind) {
+      Complain(kProgram, underWay.logName,
+               "line " + std::to_string(c.finding->line) + ": " + EscapedHostText(c.a.file->path) +
+                   " and " + EscapedHostText(c.b.file->path) + " may be two views of one file" +
+                   ViewsReason(spread));
+    }
+  }
   return arguments.json ? FindingJsonLines(shown) : FindingTable(shown);
+}
+
+// The groups of identical files, each group that may hold two views of one file warned of
+// first.
+std::string GroupOutput(GroupForm form, const std::vector<Checked>& checked) {
+  IdenticalGroups groups;
+  for (const Checked& c : checked) {
+    if (c.verdict == Verdict::Identical) groups.Join(*c.a.file, *c.b.file);
+  }
+  ViewCheck views;
+  std::vector<std::vector<std::string>> paths;
+  for (const std::vector<dos::HostEntry>& group : groups.Groups()) {
+    std::vector<const dos::HostEntry*> files;
+    paths.emplace_back();
+    for (const dos::HostEntry& file : group) {
+      files.push_back(&file);
+      paths.back().push_back(file.path);
+    }
+    if (const ViewCheck::Spread spread = views.SpreadOf(files);
+        spread != ViewCheck::Spread::OneKind) {
+      Complain(kProgram, underWay.logName,
+               "the group of " + EscapedHostText(group.front().path) +
+                   " may hold two views of one file" + ViewsReason(spread));
+    }
+  }
+  return GroupLines(paths, form);
 }
 
 // Whether a program path of a log is resolved from the working directory: after its drive it
@@ -316,7 +358,9 @@ int CheckLog(const Arguments& arguments) {
              "none of its relative paths names a file from " + WorkingDirectoryText() +
                  ": give -C the directory the run was made in");
   }
-  if (!PrintOut(kProgram, Output(arguments, checked))) return kTrouble;
+  const std::string out = arguments.groupForm ? GroupOutput(*arguments.groupForm, checked)
+                                              : FindingOutput(arguments, checked);
+  if (!PrintOut(kProgram, out)) return kTrouble;
   if (reading->cutInside != 0) {
     Complain(kProgram, logName,
              "the log ends inside line " + std::to_string(reading->cutInside) +

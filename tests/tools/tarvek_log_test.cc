@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/run/run_fixture.h"
+#include "tests/support/hanging_fs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_state.h"
@@ -267,6 +268,59 @@ TEST(TarvekLog, GroupsHoldEachIdenticalFileOnce) {
   EXPECT_EQ(cross.output, dir.Join("real/a.mod") + "\n" + dir.Join("link/b.mod") + "\n" +
                               dir.Join("link/c.mod") + "\n\n" + dir.Join("real/e.mod") + "\n" +
                               dir.Join("link/f.mod") + "\n\n");
+}
+
+// A FUSE mirror shows another file system's files under identities of their own, so a pair or
+// a group of identical files that joins a FUSE file system with another, or two of them, may be
+// one file seen twice: it is warned of. Files of one FUSE file system are told apart as any.
+TEST(TarvekLog, WarnsOfTwoViewsOfOneFileAcrossFuseFileSystems) {
+  TempDir dir;
+  const std::string song = Module("song", 1);
+  std::string later = Module("other", 2, 6000);
+  dir.MakeDirectory("d");
+  dir.WriteFile("d/A.MOD", song);
+  dir.WriteFile("d/B.MOD", later);
+  later[5000] ^= 1;
+  HangingFileSystem mirror(dir.MakeDirectory("m"));
+  HangingFileSystem other(dir.MakeDirectory("n"));
+  if (!mirror.Mounted() || !other.Mounted()) GTEST_SKIP() << "no FUSE: " << mirror.WhyNotMounted();
+  mirror.WriteFile("A.MOD", song);
+  mirror.WriteFile("B.MOD", later);
+  mirror.WriteFile("C.MOD", song);
+  other.WriteFile("A.MOD", song);
+  RunTarvek(dir.path(), "d/*.MOD", "m/*.MOD", dir.Join("D.LOG"));
+  RunTarvek(dir.path(), "m/*.MOD", "m/*.MOD", dir.Join("M.LOG"));
+  RunTarvek(dir.path(), "m/*.MOD", "n/*.MOD", dir.Join("N.LOG"));
+  const std::string reason =
+      ": a FUSE file system (a mirror, a union, a bind) can show one file under two identities; "
+      "look before removing any\n";
+  const std::string pairs =
+      "tarvek-log: " + dir.Join("D.LOG") + ": line 3: " + dir.Join("d/A.MOD") + " and " +
+      dir.Join("m/A.MOD") + " may be two views of one file, on a FUSE file system and another" +
+      reason + "tarvek-log: " + dir.Join("D.LOG") + ": line 4: " + dir.Join("d/A.MOD") + " and " +
+      dir.Join("m/C.MOD") + " may be two views of one file, on a FUSE file system and another" +
+      reason;
+  struct Case {
+    std::string log;
+    std::string option;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"D.LOG", "--json", pairs},
+      {"D.LOG", "--groups",
+       "tarvek-log: " + dir.Join("D.LOG") + ": the group of " + dir.Join("d/A.MOD") +
+           " may hold two views of one file, on a FUSE file system and another" + reason},
+      {"M.LOG", "--json", ""},
+      {"M.LOG", "--groups", ""},
+      {"N.LOG", "-0",
+       "tarvek-log: " + dir.Join("N.LOG") + ": the group of " + dir.Join("m/A.MOD") +
+           " may hold two views of one file, on two FUSE file systems" + reason},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult check = RunTarvekLog({"-C", dir.path(), c.option, dir.Join(c.log)}, "/");
+    EXPECT_EQ(check.exitCode, kAllHold) << c.log << " " << c.option << check.output;
+    EXPECT_EQ(check.errors, c.errors) << c.log << " " << c.option;
+  }
 }
 
 // What the manual page promises: os.fsencode gives back the bytes of every host path in the

@@ -1,0 +1,40 @@
+#include "tools/two_views.h"
+
+#include <sys/vfs.h>
+
+#include <set>
+
+namespace tarvek {
+namespace {
+
+// The f_type of statfs for a FUSE file system, fuseblk ones included (linux/magic.h).
+constexpr decltype(statfs::f_type) kFuseSuperMagic = 0x65735546;
+
+}  // namespace
+
+bool ViewCheck::OnFuse(const dos::HostEntry& file) {
+  const auto [known, added] = fuseByDevice_.try_emplace(file.identity.device, false);
+  if (added) {
+    // A file system that cannot be asked counts as none of FUSE: the check only warns.
+    struct statfs info {};
+    known->second = ::statfs(file.path.c_str(), &info) == 0 && info.f_type == kFuseSuperMagic;
+  }
+  return known->second;
+}
+
+ViewCheck::Spread ViewCheck::SpreadOf(std::span<const dos::HostEntry* const> files) {
+  std::set<uint64_t> fuseDevices;
+  bool other = false;
+  for (const dos::HostEntry* file : files) {
+    if (OnFuse(*file)) {
+      fuseDevices.insert(file->identity.device);
+    } else {
+      other = true;
+    }
+  }
+  if (fuseDevices.size() > 1) return Spread::TwoFuse;
+  if (fuseDevices.size() == 1 && other) return Spread::FuseAndOther;
+  return Spread::OneKind;
+}
+
+}  // namespace tarvek
