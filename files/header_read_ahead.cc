@@ -220,15 +220,17 @@ void SetReadAheadWorkerCount(int workers) {
 
 // The pass's side: the order of its reads, where its files lie, the runs of reads ahead.
 struct HeaderReadAhead::Workers {
-  Workers(PassFiles passFiles, int count)
+  Workers(PassFiles passFiles, int count, const ThreadStart& start)
       : files(std::move(passFiles)),
         reads(static_cast<int>(files.sourceNames.size()) - 1,
               static_cast<int>(files.compareNames.size()) - 1, files.sameDirectory),
         ring(std::make_shared<ReadRing>(reads.Total(), count, count >= ProcessorCount())) {
-    if (count > 0) StartThreads(count);
+    if (count > 0) StartThreads(count, start);
   }
 
-  void StartThreads(int count) {
+  // Starts up to count workers; those that cannot be made (no processes or memory left) are
+  // left out, and the pass reads what they would have read.
+  void StartThreads(int count, const ThreadStart& start) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kWorkerStack);
@@ -240,7 +242,7 @@ struct HeaderReadAhead::Workers {
     for (int k = 0; k < count; ++k) {
       auto worker = std::make_unique<ReadAheadWorker>(ring, reads, k);
       pthread_t thread;
-      if (pthread_create(&thread, &attributes, &ReadAheadWorker::ThreadMain, worker.get()) != 0) {
+      if (start(&thread, &attributes, &ReadAheadWorker::ThreadMain, worker.get()) != 0) {
         break;
       }
       worker.release();
@@ -340,9 +342,13 @@ struct HeaderReadAhead::Workers {
   // left to end on their own, when the host returns (they hold the ring themselves).
   void Quit(bool join) {
     const std::vector<int> prompt = ring->Quit();
+    // Numbered by the threads made, which may be fewer than the workers asked for.
     std::vector<bool> joinable(threads.size(), false);
     if (join) {
-      for (int k : prompt) joinable[static_cast<std::size_t>(k)] = true;
+      for (int k : prompt) {
+        const auto worker = static_cast<std::size_t>(k);
+        if (worker < threads.size()) joinable[worker] = true;
+      }
     }
     for (std::size_t k = 0; k < threads.size(); ++k) {
       if (joinable[k]) {
@@ -366,8 +372,8 @@ struct HeaderReadAhead::Workers {
   alignas(64) ModuleHeader own;
 };
 
-HeaderReadAhead::HeaderReadAhead(PassFiles files, int workers)
-    : workers_(std::make_unique<Workers>(std::move(files), std::max(workers, 0))) {
+HeaderReadAhead::HeaderReadAhead(PassFiles files, int workers, const ThreadStart& start)
+    : workers_(std::make_unique<Workers>(std::move(files), std::max(workers, 0), start)) {
   runningReadAhead = this;
 }
 

@@ -15,7 +15,10 @@
 // in flight never holds the pass: dropped before a wait or at an end, it is abandoned, and the
 // worker that makes it drops its result when the host returns.
 
+#include <pthread.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <source_location>
 #include <string>
@@ -44,10 +47,16 @@ int ReadAheadWorkerCount();
 // so nothing from outside the program shapes its runs.
 void SetReadAheadWorkerCount(int workers);
 
+// How a worker's thread is started, as pthread_create starts one: 0, or the error that kept it
+// from being made. A test passes one that fails, as a process or memory limit does.
+using ThreadStart = std::function<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>;
+
 class HeaderReadAhead {
  public:
-  // Starts the workers, which wait for the first read.
-  explicit HeaderReadAhead(PassFiles files, int workers = ReadAheadWorkerCount());
+  // Starts the workers, which wait for the first read. A worker whose thread cannot be made is
+  // left out: the run reads with those there are, and without any the pass reads every header.
+  explicit HeaderReadAhead(PassFiles files, int workers = ReadAheadWorkerCount(),
+                           const ThreadStart& start = pthread_create);
   // Stops the workers; joins those not in a host call, and leaves the others to end when the
   // host returns their call, so that a hanging file never holds the end of the pass.
   ~HeaderReadAhead();

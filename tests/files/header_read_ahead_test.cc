@@ -1,7 +1,9 @@
 #include "files/header_read_ahead.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,28 @@ TEST_F(HeaderReadAheadTest, EachReadGivesItsFilesHeaderAndADropReadsAgain) {
         }
       }
     }
+  }
+}
+
+// Workers whose threads cannot be made (a process or memory limit) are left out: the pass gets
+// every header from those there are, or reads them itself when there are none, and the end
+// lets go of exactly the threads made.
+TEST_F(HeaderReadAheadTest, WorkersWhoseThreadsCannotBeMadeAreLeftOut) {
+  constexpr int kWorkers = 4;
+  for (const int made : {0, 1, kWorkers - 1}) {
+    SCOPED_TRACE(std::to_string(made) + " of " + std::to_string(kWorkers) + " made");
+    int started = 0;
+    const ThreadStart failingFromTheNext = [&](pthread_t* thread, const pthread_attr_t* attributes,
+                                               void* (*body)(void*), void* argument) {
+      if (started == made) return EAGAIN;
+      ++started;
+      return pthread_create(thread, attributes, body, argument);
+    };
+    HeaderReadAhead headers(files, kWorkers, failingFromTheNext);
+    for (int i = 0; i < kFiles; ++i) {
+      for (int j = i; j < kFiles; ++j) EXPECT_EQ(headers.Next(PathOf(j)), Expected(Bytes(j)));
+    }
+    EXPECT_EQ(started, made);
   }
 }
 
