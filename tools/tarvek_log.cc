@@ -87,8 +87,8 @@ up to that line.
 
 Exit status: 0 when every finding still holds, 1 when any is no-longer or gone,
 2 after an error: a wrong command line, a log that cannot be read or is no
-tarvek log, a file of a finding that cannot be read, a log that ends inside a
-line (once its whole lines are printed).
+tarvek log; also, once the rest is printed, a finding whose file cannot be read
+(told on standard error and left out) and a log that ends inside a line.
 )";
 
 constexpr std::string_view kVersion =
@@ -324,6 +324,41 @@ bool SomeRelativePathNamesAFile(const std::vector<Checked>& checked) {
   });
 }
 
+// The findings of a log, checked in its order.
+struct CheckedLog {
+  std::vector<Checked> checked;  // each finding whose check could be made
+  bool allHold = true;           // each of them still holds
+  bool trouble = false;          // a finding could not be checked, which was told
+};
+
+// Checks every finding: a finding whose file cannot be read is told on its line and left out,
+// and the others are checked all the same.
+CheckedLog CheckFindings(const std::string& logName, const std::vector<LoggedFinding>& findings) {
+  underWay.logName = logName;
+  CheckedLog log;
+  log.checked.reserve(findings.size());
+  for (const LoggedFinding& finding : findings) {
+    underWay.line = finding.line;
+    Checked c;
+    c.finding = &finding;
+    c.a = NameFileOf(finding.source);
+    c.b = NameFileOf(finding.compare);
+    const FindingCheck check = CheckFinding(finding.kind, c.a, c.b);
+    if (check.troubleNumber != 0) {
+      Complain(kProgram, logName,
+               "line " + std::to_string(finding.line) + ": " + EscapedHostText(check.troublePath) +
+                   ": " + std::string(ErrorText(check.troubleNumber)));
+      log.trouble = true;
+      continue;
+    }
+    c.verdict = check.verdict;
+    log.allHold = log.allHold && c.verdict != Verdict::NoLonger && c.verdict != Verdict::Gone;
+    log.checked.push_back(std::move(c));
+  }
+  underWay.line = 0;
+  return log;
+}
+
 int CheckLog(const Arguments& arguments) {
   const std::string& logName = arguments.common.operands.front();
   const std::optional<LogReading> reading = ReadLog(logName);
@@ -333,33 +368,14 @@ int CheckLog(const Arguments& arguments) {
     return kTrouble;
   }
   const bool relative = NoteRelativePaths(arguments, logName, reading->findings);
-  underWay.logName = logName;
-  std::vector<Checked> checked;
-  checked.reserve(reading->findings.size());
-  bool allHold = true;
-  for (const LoggedFinding& finding : reading->findings) {
-    underWay.line = finding.line;
-    Checked c;
-    c.finding = &finding;
-    c.a = NameFileOf(finding.source);
-    c.b = NameFileOf(finding.compare);
-    const FindingCheck check = CheckFinding(finding.kind, c.a, c.b);
-    if (check.troubleNumber != 0) {
-      Complain(kProgram, check.troublePath, ErrorText(check.troubleNumber));
-      return kTrouble;
-    }
-    c.verdict = check.verdict;
-    allHold = allHold && c.verdict != Verdict::NoLonger && c.verdict != Verdict::Gone;
-    checked.push_back(std::move(c));
-  }
-  underWay.line = 0;
-  if (relative && !SomeRelativePathNamesAFile(checked)) {
+  const CheckedLog log = CheckFindings(logName, reading->findings);
+  if (relative && !SomeRelativePathNamesAFile(log.checked)) {
     Complain(kProgram, logName,
              "none of its relative paths names a file from " + WorkingDirectoryText() +
                  ": give -C the directory the run was made in");
   }
-  const std::string out = arguments.groupForm ? GroupOutput(*arguments.groupForm, checked)
-                                              : FindingOutput(arguments, checked);
+  const std::string out = arguments.groupForm ? GroupOutput(*arguments.groupForm, log.checked)
+                                              : FindingOutput(arguments, log.checked);
   if (!PrintOut(kProgram, out)) return kTrouble;
   if (reading->cutInside != 0) {
     Complain(kProgram, logName,
@@ -368,7 +384,8 @@ int CheckLog(const Arguments& arguments) {
                  "lines before it were checked");
     return kTrouble;
   }
-  return allHold ? kAllHold : kSomeNoLongerHold;
+  if (log.trouble) return kTrouble;
+  return log.allHold ? kAllHold : kSomeNoLongerHold;
 }
 
 }  // namespace

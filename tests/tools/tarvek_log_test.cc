@@ -390,12 +390,15 @@ TEST(TarvekLog, ErrorsAreToldOnStandardErrorWithExitCodeTwo) {
   }
 }
 
-// A file of a finding that the user may not read: the check cannot be made.
-TEST(TarvekLog, AFileThatCannotBeReadEndsTheCheck) {
+// A file of a finding that the user may not read: that finding cannot be checked, which is
+// told on its line, and the others are checked and printed all the same.
+TEST(TarvekLog, AFileThatCannotBeReadIsTheTroubleOfItsFindingAlone) {
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   dir.WriteFile("a.mod", Module("a", 1));
   dir.WriteFile("b.mod", Module("a", 1));
+  dir.WriteFile("c.mod", Module("c", 2));
+  dir.WriteFile("d.mod", Module("c", 2));
   RunTarvek(dir.path(), "*.MOD", "*.MOD", dir.Join("RUN.LOG"));
   ASSERT_EQ(::chmod(dir.Join("RUN.LOG").c_str(), 0644), 0);
   ASSERT_EQ(::chmod(dir.Join("b.mod").c_str(), 0), 0);
@@ -406,8 +409,10 @@ TEST(TarvekLog, AFileThatCannotBeReadEndsTheCheck) {
   options.arguments = {"RUN.LOG"};
   const ProgramResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, kTrouble);
-  EXPECT_EQ(run.errors, "tarvek-log: " + dir.Join("b.mod") + ": Path/File access error\n");
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors,
+            "tarvek-log: RUN.LOG: line 3: " + dir.Join("b.mod") + ": Path/File access error\n");
+  const std::vector<Row> rows = {{"identical", "duplicate", dir.Join("c.mod"), dir.Join("d.mod")}};
+  EXPECT_EQ(TableRows(run.output), rows);
 }
 
 TEST(TarvekLog, HelpAndVersion) {
