@@ -56,6 +56,8 @@ struct ConsoleState {
   // poll reads it again.
   bool inputEnded = false;
   bool ending = false;  // the end by SIGTERM or SIGHUP has begun
+  // Warnings for standard error held while the display route draws on the same terminal.
+  std::string heldWarnings;
   StreamPrintTarget stream{StandardOutputStream()};
 
   // A return from main without a program end still hands the console back.
@@ -276,6 +278,8 @@ void ReleaseConsole() {
     RestoreTerminalSettings();
     state.released = true;
   }
+  WriteFully(STDERR_FILENO, state.heldWarnings);
+  state.heldWarnings.clear();
 }
 
 void ClearScreen() {
@@ -368,6 +372,21 @@ void ReportOnStandardError(std::string_view text) {
   line += ": ";
   line += text;
   line += '\n';
+  WriteFully(STDERR_FILENO, line);
+}
+
+void WarnOnStandardError(std::string_view text) {
+  ConsoleState& state = State();
+  std::string line(kProgramName);
+  line += ": ";
+  line += text;
+  line += '\n';
+  if (state.terminal && !state.released && LeadToOneFile(STDOUT_FILENO, STDERR_FILENO)) {
+    state.heldWarnings += line;
+    return;
+  }
+  // After what the stream holds so far, where standard error is the same file or pipe.
+  StandardOutputStream().Flush();
   WriteFully(STDERR_FILENO, line);
 }
 

@@ -64,6 +64,11 @@ void WriteDirect(std::string_view bytes);
 // the same file as standard output, which already holds the report.
 void ReportOnStandardError(std::string_view text);
 
+// A warning for the user, who may not see the screen's text: "tarvek: ", the text and a line
+// feed on standard error, at once; where standard error is the terminal that the display route
+// draws on, once the terminal is given back at the end, so that the screen does not cover it.
+void WarnOnStandardError(std::string_view text);
+
 // Whether both standard input and standard output are the console (display and keyboard routes).
 bool AtConsole();
 

@@ -10,6 +10,7 @@
 #include "console/file_channels.h"
 #include "console/file_target.h"
 #include "console/log_time.h"
+#include "console/utf8_glyphs.h"
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
 #include "files/layer/dos.h"
@@ -253,12 +254,27 @@ void RefuseUnlessReplaceable(dos::Handle handle, const std::source_location& whe
   FatalError(number, where);
 }
 
+// Says on standard error, before the run starts, that nothing keeps another run out of the log.
+void WarnOfUnlockedLog(std::string_view path) {
+  std::string text;
+  for (const char byte : path) text += Utf8Glyph(static_cast<uint8_t>(byte));
+  text +=
+      ": its file system keeps no file locks, so another run may write this log at the same "
+      "time";
+  WarnOnStandardError(text);
+}
+
 // Holds the file open on handle under the layer's lock for the whole run, so that no other run
 // writes it meanwhile; a file another run holds so ends this one before anything is read or
-// written (70, a lock violation).
-void LockOrRefuse(dos::Handle handle, const std::source_location& where) {
-  const Error error = dos::Lock(handle);
-  if (error == Error::None) return;
+// written (70, a lock violation). Where the file system keeps no lock at all, the run goes on
+// and says so.
+void LockOrRefuse(dos::Handle handle, std::string_view path, const std::source_location& where) {
+  bool notKept = false;
+  const Error error = dos::Lock(handle, notKept);
+  if (error == Error::None) {
+    if (notKept) WarnOfUnlockedLog(path);
+    return;
+  }
   dos::Close(handle);
   FatalError(TransferFailureNumber(error), where);
 }
@@ -275,7 +291,7 @@ dos::Handle OpenForWriting(const std::string& path, const std::source_location& 
   if (error == Error::FileNotFound) {
     error = dos::Create(path, handle);
     if (error == Error::None) {
-      LockOrRefuse(handle, where);
+      LockOrRefuse(handle, path, where);
       return handle;
     }
     if (error == Error::AccessDenied &&
@@ -284,7 +300,7 @@ dos::Handle OpenForWriting(const std::string& path, const std::source_location& 
     }
   }
   if (error != Error::None) FatalError(OpenFailureNumber(error), where);
-  LockOrRefuse(handle, where);
+  LockOrRefuse(handle, path, where);
   RefuseUnlessReplaceable(handle, where);
   return handle;
 }

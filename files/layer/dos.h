@@ -92,9 +92,11 @@ Error Close(Handle handle);
 
 // Locks the file of a handle, as the old system's lock call did: an advisory lock of the whole
 // file, held by this handle alone until it is closed, and kept when another handle or
-// descriptor of the file is closed. LockViolation when another open of the file holds it. A
-// device has nothing to lock, and neither has a file system that keeps no locks: both succeed.
-Error Lock(Handle handle);
+// descriptor of the file is closed; a record lock where the file system keeps no flock.
+// LockViolation when another open of the file holds it. A device has nothing to lock: it
+// succeeds. So does a file system that keeps neither lock, with notKept set: nothing keeps
+// another open from writing the file meanwhile.
+Error Lock(Handle handle, bool& notKept);
 
 // Commits what was written through a handle to its disk, as the old system's commit call did,
 // so that a crash of the host keeps it. A device, and a file system that cannot be made to,

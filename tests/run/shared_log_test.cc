@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/run/run_fixture.h"
+#include "tests/support/hanging_fs.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_state.h"
@@ -114,6 +116,76 @@ TEST(OneRunPerLog, ALockedFileIsLeftAsItIs) {
     EXPECT_TRUE(EndsWithReport(run.output, "Permission denied")) << run.output;
     EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "");
   }
+}
+
+// Where the log's file system keeps no flock (some FUSE file systems), a record lock keeps a
+// second run out all the same, and the holder's log stays whole.
+TEST(OneRunPerLog, ARecordLockKeepsASecondRunOutWhereFlockIsNotKept) {
+  TempDir dir;
+  WriteTwoFolders(dir);
+  HangingFileSystem fs(dir.MakeDirectory("NOFLOCK"), FileLocks::NoFlock);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.WhyNotMounted();
+  ProgramResult refused;
+  RunOptions options =
+      TwoFolderRun(dir, {{std::string(kWait), "x",
+                          [&](pid_t) {
+                            refused = RunProgram({"*.XM", "*.XM", "noflock/run.log"}, dir.path());
+                          }},
+                         {std::string(kWait), "x"}});
+  options.arguments[2] = "NOFLOCK\\RUN.LOG";
+  const ProgramResult holder = RunProgram(options);
+  EXPECT_EQ(holder.exitCode, 0);
+  EXPECT_EQ(holder.errors, "");
+  EXPECT_EQ(refused.exitCode, kFatalExitCode);
+  EXPECT_TRUE(EndsWithReport(refused.output, "Permission denied")) << refused.output;
+  const std::string log = dir.ReadFileText("NOFLOCK/RUN.LOG");
+  ASSERT_GE(log.size(), kLogHeading.size());
+  EXPECT_EQ(log.substr(kLogHeading.size()), FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\A.MOD") +
+                                                FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\B.MOD"));
+}
+
+// Where it keeps neither lock (NFS without its lock daemon), the run says so on standard error,
+// before anything of the run is shown, and goes on to its end.
+TEST(OneRunPerLog, ARunWhoseLogCannotBeLockedSaysSoAndGoesOn) {
+  TempDir dir;
+  WriteTwoFolders(dir);
+  HangingFileSystem fs(dir.MakeDirectory("NOLOCKS"), FileLocks::None);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.WhyNotMounted();
+  const std::string warning = "tarvek: " + ProgramDirectory(dir.Join("NOLOCKS")) +
+                              "RUN.LOG: its file system keeps no file locks, so another run "
+                              "may write this log at the same time\n";
+  // Both streams into one pipe, in the order written.
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "\"$0\" 'CMP/*.MOD' 'CMP/*.MOD' 'nolocks\\run.log' 2>&1",
+                       TARVEK_BINARY};
+  options.workingDirectory = dir.path();
+  const ProgramResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.output.starts_with(warning + std::string(ScreenStream::kTitleLine)))
+      << run.output;
+  const std::string log = dir.ReadFileText("NOLOCKS/RUN.LOG");
+  ASSERT_GE(log.size(), kLogHeading.size());
+  EXPECT_EQ(log.substr(kLogHeading.size()), FindingLine(true, "C:CMP/A.MOD", "C:CMP/B.MOD"));
+}
+
+// On the display route the screen would cover the warning: it stands below the screen once the
+// terminal is given back.
+TEST(OneRunPerLog, OnTheDisplayTheWarningFollowsTheScreen) {
+  TempDir dir;
+  WriteTwoFolders(dir);
+  HangingFileSystem fs(dir.MakeDirectory("NOLOCKS"), FileLocks::None);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.WhyNotMounted();
+  PtySession session({.argv = {TARVEK_BINARY, "CMP/*.MOD", "CMP/*.MOD", "NOLOCKS\\RUN.LOG"},
+                      .workingDirectory = dir.path()});
+  EXPECT_EQ(session.WaitForExit(), 0);
+  const std::string screen = session.ScreenText();
+  const std::size_t pair = screen.find("C:CMP/A.MOD  C:CMP/B.MOD");
+  const std::size_t warning =
+      screen.find("tarvek: " + ProgramDirectory(dir.Join("NOLOCKS")) + "RUN.LOG: its file system");
+  EXPECT_NE(pair, std::string::npos) << screen;
+  EXPECT_NE(warning, std::string::npos) << screen;
+  EXPECT_GT(warning, pair) << screen;
 }
 
 // The finding lines of a run alone, logged to a log of its own.

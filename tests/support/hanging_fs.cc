@@ -1,5 +1,7 @@
 #include "tests/support/hanging_fs.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -61,20 +63,49 @@ int ReadFile(const char* path, char* buffer, size_t size, off_t offset, fuse_fil
   return FileSystem().Read(path, buffer, size, offset);
 }
 
-fuse_operations Operations() {
+int CreateFile(const char* path, mode_t, fuse_file_info* file) {
+  file->direct_io = 1;
+  return FileSystem().Create(path);
+}
+
+int WriteToFile(const char* path, const char* bytes, size_t size, off_t offset, fuse_file_info*) {
+  return FileSystem().Write(path, bytes, size, offset);
+}
+
+int TruncateFile(const char* path, off_t size, fuse_file_info*) {
+  return FileSystem().Truncate(path, size);
+}
+
+// A file system that offers a lock operation is asked for every lock of that kind, and the
+// kernel keeps none itself: these refuse them all, as a file system without locks does. An
+// unlock (at every close) has nothing to give back.
+int RefuseFlock(const char*, fuse_file_info*, int operation) {
+  return (operation & LOCK_UN) != 0 ? 0 : -ENOLCK;
+}
+
+int RefuseRecordLock(const char*, fuse_file_info*, int, struct flock* lock) {
+  return lock->l_type == F_UNLCK ? 0 : -ENOLCK;
+}
+
+fuse_operations Operations(FileLocks locks) {
   fuse_operations operations{};
   operations.init = Init;
   operations.getattr = GetAttributes;
   operations.readdir = ReadDirectory;
   operations.open = OpenFile;
   operations.read = ReadFile;
+  operations.create = CreateFile;
+  operations.write = WriteToFile;
+  operations.truncate = TruncateFile;
+  if (locks != FileLocks::Kept) operations.flock = RefuseFlock;
+  if (locks == FileLocks::None) operations.lock = RefuseRecordLock;
   return operations;
 }
 
 }  // namespace
 #endif
 
-HangingFileSystem::HangingFileSystem(const std::string& mountPoint) {
+HangingFileSystem::HangingFileSystem(const std::string& mountPoint, FileLocks locks) {
 #if defined(TARVEK_HAVE_FUSE)
   struct stat device {};
   if (::stat("/dev/fuse", &device) != 0) {
@@ -84,7 +115,7 @@ HangingFileSystem::HangingFileSystem(const std::string& mountPoint) {
   char name[] = "hangingfs";
   char* argv[] = {name, nullptr};
   fuse_args arguments = FUSE_ARGS_INIT(1, argv);
-  const fuse_operations operations = Operations();
+  const fuse_operations operations = Operations(locks);
   ::fuse* made = fuse_new(&arguments, &operations, sizeof operations, this);
   fuse_opt_free_args(&arguments);
   if (made == nullptr) {
@@ -104,6 +135,7 @@ HangingFileSystem::HangingFileSystem(const std::string& mountPoint) {
   });
 #else
   (void)mountPoint;
+  (void)locks;
   whyNot_ = "built without libfuse3 (libfuse3-dev)";
 #endif
 }
@@ -209,6 +241,35 @@ int HangingFileSystem::Read(const std::string& path, char* buffer, std::size_t s
   const std::size_t count = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
   std::memcpy(buffer, bytes.data() + offset, count);
   return static_cast<int>(count);
+}
+
+int HangingFileSystem::Create(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  const std::string name = path.substr(1);
+  if (files_.count(name) != 0) return -EEXIST;
+  files_[name];
+  ++opens_[name];
+  return 0;
+}
+
+int HangingFileSystem::Write(const std::string& path, const char* bytes, std::size_t size,
+                             off_t offset) {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(path.substr(1));
+  if (found == files_.end()) return -ENOENT;
+  std::string& file = found->second;
+  const auto at = static_cast<std::size_t>(offset);
+  if (file.size() < at + size) file.resize(at + size);
+  file.replace(at, size, bytes, size);
+  return static_cast<int>(size);
+}
+
+int HangingFileSystem::Truncate(const std::string& path, off_t size) {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(path.substr(1));
+  if (found == files_.end()) return -ENOENT;
+  found->second.resize(static_cast<std::size_t>(size));
+  return 0;
 }
 
 }  // namespace tarvek::test

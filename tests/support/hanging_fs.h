@@ -1,9 +1,10 @@
 #pragma once
 // A small file system in memory, mounted through FUSE for a test, whose opens can be made to
 // hang as those of a stalled network or FUSE file system do: the program's read of such a file
-// stays in the kernel until the test lets it go. Served by threads of the test process; the
-// destructor always answers every hanging open and unmounts, so no test leaves a stuck mount or
-// a process stuck on one.
+// stays in the kernel until the test lets it go. Files can be created and written in it (a
+// log), and it can keep fewer file locks than a local disk does. Served by threads of the test
+// process; the destructor always answers every hanging open and unmounts, so no test leaves a
+// stuck mount or a process stuck on one.
 //
 // Typical use:
 //   HangingFileSystem fs(dir.MakeDirectory("CMP"));
@@ -26,12 +27,17 @@ struct fuse;
 
 namespace tarvek::test {
 
+// The file locks a mounted file system keeps. Kept: flock and record locks, kept by the kernel
+// as on a local disk. NoFlock: flock answers ENOLCK, as on some FUSE file systems; record locks
+// are kept. None: both answer ENOLCK, as on NFS without its lock daemon.
+enum class FileLocks { Kept, NoFlock, None };
+
 class HangingFileSystem {
  public:
   // Mounts an empty file system on mountPoint, an empty directory. Mounted says whether that
   // could be done: it cannot without FUSE (no /dev/fuse, no permission to mount, a build
   // without libfuse3).
-  explicit HangingFileSystem(const std::string& mountPoint);
+  explicit HangingFileSystem(const std::string& mountPoint, FileLocks locks = FileLocks::Kept);
   // Lets every hanging open go, unmounts and ends the serving threads.
   ~HangingFileSystem();
   HangingFileSystem(const HangingFileSystem&) = delete;
@@ -58,6 +64,9 @@ class HangingFileSystem {
   std::set<std::string> Names() const;
   int Open(const std::string& path);
   int Read(const std::string& path, char* buffer, std::size_t size, off_t offset) const;
+  int Create(const std::string& path);
+  int Write(const std::string& path, const char* bytes, std::size_t size, off_t offset);
+  int Truncate(const std::string& path, off_t size);
 
  private:
   mutable std::mutex mutex_;

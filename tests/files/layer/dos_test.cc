@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "files/layer/layer_state.h"
+#include "tests/support/hanging_fs.h"
 #include "tests/support/restricted_child.h"
 #include "tests/support/temp_dir.h"
 
@@ -490,34 +493,84 @@ TEST_F(DosLayer, DeviceNamesInTheLastComponent) {
 
 // The lock of a file belongs to the handle that took it: another open of the file, in this
 // process or another, is refused until that handle is closed, also after another handle or a
-// host descriptor of the file was closed meanwhile. Devices have nothing to lock.
-TEST_F(DosLayer, ALockIsHeldByItsHandleUntilItIsClosed) {
-  dir_.WriteFile("RUN.LOG", "");
+// host descriptor of the file was closed meanwhile. Both paths name one file, made here.
+void ExpectLockHeldByItsHandle(const std::string& programPath, const std::string& hostPath) {
   Handle holder = 0;
   Handle other = 0;
-  ASSERT_EQ(Open(Path("RUN.LOG"), Access::ReadWrite, holder), Error::None);
-  ASSERT_EQ(Lock(holder), Error::None);
-  ASSERT_EQ(Open(Path("run.log"), Access::Write, other), Error::None);
-  EXPECT_EQ(Lock(other), Error::LockViolation);
+  bool notKept = true;
+  ASSERT_EQ(Create(programPath, holder), Error::None);
+  ASSERT_EQ(Lock(holder, notKept), Error::None);
+  EXPECT_FALSE(notKept);
+  ASSERT_EQ(Open(programPath, Access::Write, other), Error::None);
+  EXPECT_EQ(Lock(other, notKept), Error::LockViolation);
   EXPECT_EQ(GetExtendedError().code, Error::LockViolation);
   EXPECT_EQ(Close(other), Error::None);
-  ::close(::open(dir_.Join("RUN.LOG").c_str(), O_RDONLY));
+  ::close(::open(hostPath.c_str(), O_RDONLY));
   EXPECT_EQ(InChild([&] {
               Handle handle = 0;
-              if (Open(Path("RUN.LOG"), Access::ReadWrite, handle) != Error::None) return 1;
-              return Lock(handle) == Error::LockViolation ? 0 : 2;
+              bool childNotKept = false;
+              if (Open(programPath, Access::ReadWrite, handle) != Error::None) return 1;
+              return Lock(handle, childNotKept) == Error::LockViolation ? 0 : 2;
             }),
             0);
   EXPECT_EQ(Close(holder), Error::None);
-  ASSERT_EQ(Open(Path("RUN.LOG"), Access::ReadWrite, other), Error::None);
-  EXPECT_EQ(Lock(other), Error::None);
+  ASSERT_EQ(Open(programPath, Access::ReadWrite, other), Error::None);
+  EXPECT_EQ(Lock(other, notKept), Error::None);
+  EXPECT_EQ(Close(other), Error::None);
+}
+
+TEST_F(DosLayer, ALockIsHeldByItsHandleUntilItIsClosed) {
+  dir_.MakeDirectory("LOCAL");
+  ExpectLockHeldByItsHandle(Path("LOCAL\\RUN.LOG"), dir_.Join("LOCAL/RUN.LOG"));
   for (const char* device : {"NUL", "CON.LOG"}) {
     Handle handle = 0;
+    bool notKept = true;
     ASSERT_EQ(Open(Path(device), Access::Write, handle), Error::None) << device;
-    EXPECT_EQ(Lock(handle), Error::None) << device;
+    EXPECT_EQ(Lock(handle, notKept), Error::None) << device;
+    EXPECT_FALSE(notKept) << device;
     EXPECT_EQ(Commit(handle), Error::None) << device;
   }
-  EXPECT_EQ(Lock(999), Error::InvalidHandle);
+  bool notKept = false;
+  EXPECT_EQ(Lock(999, notKept), Error::InvalidHandle);
+}
+
+// Forgets the layer's memory when it goes, before the file system it is declared after: a
+// directory descriptor the layer holds there would keep the file system from being unmounted.
+struct ForgetLayerFirst {
+  ~ForgetLayerFirst() { ResetLayer(); }
+};
+
+// Where the file system keeps no flock, a record lock of the same kind holds the file: owned by
+// its handle alone, kept across the close of another descriptor.
+TEST_F(DosLayer, ARecordLockStandsInWhereFlockIsNotKept) {
+  test::HangingFileSystem fs(dir_.MakeDirectory("NOFLOCK"), test::FileLocks::NoFlock);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.WhyNotMounted();
+  const ForgetLayerFirst forget;
+  const int probe = ::open(dir_.Join("NOFLOCK/PROBE").c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(probe, 0);
+  ASSERT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(errno, ENOLCK);
+  ::close(probe);
+  ExpectLockHeldByItsHandle(Path("NOFLOCK\\RUN.LOG"), dir_.Join("NOFLOCK/RUN.LOG"));
+}
+
+// Where the file system keeps no lock of either kind, the lock succeeds and says so.
+TEST_F(DosLayer, ALockWhereNoneIsKeptSucceedsAndSaysSo) {
+  test::HangingFileSystem fs(dir_.MakeDirectory("NOLOCKS"), test::FileLocks::None);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.WhyNotMounted();
+  const ForgetLayerFirst forget;
+  Handle first = 0;
+  Handle second = 0;
+  bool notKept = false;
+  ASSERT_EQ(Create(Path("NOLOCKS\\RUN.LOG"), first), Error::None);
+  EXPECT_EQ(Lock(first, notKept), Error::None);
+  EXPECT_TRUE(notKept);
+  ASSERT_EQ(Open(Path("NOLOCKS\\RUN.LOG"), Access::Write, second), Error::None);
+  notKept = false;
+  EXPECT_EQ(Lock(second, notKept), Error::None);
+  EXPECT_TRUE(notKept);
+  EXPECT_EQ(Close(second), Error::None);
+  EXPECT_EQ(Close(first), Error::None);
 }
 
 TEST_F(DosLayer, DeviceInformationTellsTheConsoleFromFilesAndNul) {
