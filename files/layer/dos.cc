@@ -32,6 +32,13 @@ namespace {
 constexpr char kHostDrive = 'C';
 constexpr int kStandardOutput = 1;
 
+// The layer's own reasons for a refusal, for the person it is reported to.
+constexpr const char* kNotRegularFile = "not a regular file";
+constexpr const char* kDirectoryEntry = "a directory";
+constexpr const char* kRefusedDevice = "a device name that is not opened";
+constexpr const char* kNameTaken = "an entry of that name exists";
+constexpr const char* kNoShortName = "no eight-three name";
+
 HandleTable& Handles() {
   return Layer().handles;
 }
@@ -66,7 +73,7 @@ bool OpenDeviceName(DeviceName device, Access access, Handle& handle, Error& res
   if (device == DeviceName::None) return false;
   const std::optional<Target> target = DeviceTarget(device);
   if (!target.has_value()) {
-    result = Fail(Error::AccessDenied);
+    result = Fail(Error::AccessDenied, kRefusedDevice);
     return true;
   }
   OpenFile file;
@@ -162,7 +169,10 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle) {
     const DirectoryEntry* entry = FindLastComponent(location);
     if (entry == nullptr || entry->kind == EntryKind::Nowhere) return Fail(Error::FileNotFound);
     // The kind comes from the directory reading: nothing but a regular file is ever opened.
-    if (entry->kind != EntryKind::Regular) return Fail(Error::AccessDenied);
+    if (entry->kind != EntryKind::Regular) {
+      return Fail(Error::AccessDenied,
+                  entry->kind == EntryKind::Directory ? kDirectoryEntry : kNotRegularFile);
+    }
     const HostFile opened =
         OpenInDirectory(location, entry->hostName, [access](int directoryFd, const char* name) {
           return OpenRegularFile(directoryFd, name, access);
@@ -182,7 +192,10 @@ Error OpenLocated(HostLocation& location, Access access, Handle& handle) {
     // is and opens nothing; a directory that is gone itself (with the file in it, or one above
     // it) is the path not found.
     const bool stale = opened.notRegular || IsStaleOpen(opened.error);
-    if (!stale || location.fresh) return Fail(opened.error, HostCall::Open);
+    if (!stale || location.fresh) {
+      return opened.notRegular ? Fail(Error::AccessDenied, kNotRegularFile)
+                               : Fail(opened.error, HostCall::Open);
+    }
     if (const ExtendedError answer = Reread(location); answer.code != Error::None) {
       return Fail(answer);
     }
@@ -329,10 +342,10 @@ Error FindHostEntry(std::string_view path, HostEntry& found) {
     found.directory = true;
     return Error::None;
   }
-  if (location.device != DeviceName::None) return Fail(Error::AccessDenied);
+  if (location.device != DeviceName::None) return Fail(Error::AccessDenied, kRefusedDevice);
   const DirectoryEntry* entry = FindLastComponent(location);
   if (entry == nullptr || entry->kind == EntryKind::Nowhere) return Fail(Error::FileNotFound);
-  if (entry->kind == EntryKind::Other) return Fail(Error::AccessDenied);
+  if (entry->kind == EntryKind::Other) return Fail(Error::AccessDenied, kNotRegularFile);
   found.path = JoinHostPath(directoryPath, entry->hostName);
   found.directory = entry->kind == EntryKind::Directory;
   if (!found.directory) found.identity = entry->identity;
@@ -349,9 +362,9 @@ Error Create(std::string_view path, Handle& handle) {
   if (Error result; OpenDeviceName(location.device, Access::ReadWrite, handle, result)) {
     return result;
   }
-  if (!IsValidShortName(name)) return Fail(Error::AccessDenied);
+  if (!IsValidShortName(name)) return Fail(Error::AccessDenied, kNoShortName);
   // Whatever already answers to the name stays as it is.
-  if (FindLastComponent(location) != nullptr) return Fail(Error::AccessDenied);
+  if (FindLastComponent(location) != nullptr) return Fail(Error::AccessDenied, kNameTaken);
 
   // The same characters in UTF-8, so that the created file is listed under the name it was
   // created with.
@@ -478,6 +491,25 @@ bool SameFile(std::string_view path, std::string_view otherPath) {
   // A directory reached through a symbolic link has a host path of its own: only the host can
   // tell that both lead to one file.
   return one.hostPath == other.hostPath || SameHostFile(one.hostPath, other.hostPath);
+}
+
+std::string HostPathOf(std::string_view path) {
+  HostLocation location;
+  if (Locate(path, Freshness::Cached, location).code != Error::None) {
+    // A directory of the path that cannot be read or found: the host path of the part before
+    // it, with the rest as written.
+    const std::size_t last = path.find_last_of("\\/");
+    if (last == std::string_view::npos || last < 3) return {};
+    const std::string above = HostPathOf(path.substr(0, last));
+    return above.empty() ? above : JoinHostPath(above, Utf8FromCp850(path.substr(last + 1)));
+  }
+  const std::string& name = location.lastComponent;
+  const std::string& directoryPath = location.directory->hostPath;
+  if (name.empty()) return directoryPath;
+  const DirectoryEntry* entry = location.device == DeviceName::None && !location.wildcard
+                                    ? FindLastComponent(location)
+                                    : nullptr;
+  return JoinHostPath(directoryPath, entry != nullptr ? entry->hostName : Utf8FromCp850(name));
 }
 
 void CloseAll() {

@@ -115,6 +115,13 @@ bool IsOpenForWriting(std::string_view path);
 // or, through a symbolic link, the same file of the host (the host is asked about that).
 bool SameFile(std::string_view path, std::string_view otherPath);
 
+// The host path that a normalised path reaches, for the report of a failure: the host path of
+// the entry its last component names, else its directory's host path joined with that
+// component as written (UTF-8); where a directory of it cannot be found or read, the host path
+// of the part before that directory with the rest as written; empty when no directory of it is
+// found. Leaves the last error as it was.
+std::string HostPathOf(std::string_view path);
+
 // Releases every handle still open, without reporting anything; for the program's ends.
 void CloseAll();
 

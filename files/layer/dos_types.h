@@ -58,11 +58,14 @@ struct CriticalError {
 };
 
 // The extended-error query: the code of the last failing call and, when that call met a device
-// failure, the notification that went with it.
+// failure, the notification that went with it. Besides, for the person the failure is reported
+// to, why it failed: the host's errno, or the layer's own rule where it refused by itself.
 struct ExtendedError {
   Error code = Error::None;
   bool critical = false;
   CriticalError failure;
+  int hostError = 0;      // the host's errno behind the failure; 0 where the host was not asked
+  const char* rule = "";  // the layer's own reason ("not a regular file"); empty for none
 };
 
 // Directory entry attributes.

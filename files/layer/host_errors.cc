@@ -19,9 +19,7 @@ bool Writes(HostCall call) {
   return call == HostCall::Create || call == HostCall::Write || call == HostCall::Cut;
 }
 
-}  // namespace
-
-ExtendedError FromErrno(int error, HostCall call) {
+ExtendedError Mapped(int error, HostCall call) {
   switch (error) {
     case ENOENT:
       if (call == HostCall::CharacterDevice) return Critical(CriticalKind::UnknownUnit, call);
@@ -67,6 +65,14 @@ ExtendedError FromErrno(int error, HostCall call) {
     default:
       return PlainError(Error::AccessDenied);
   }
+}
+
+}  // namespace
+
+ExtendedError FromErrno(int error, HostCall call) {
+  ExtendedError answer = Mapped(error, call);
+  answer.hostError = error;
+  return answer;
 }
 
 }  // namespace tarvek::dos

@@ -18,13 +18,16 @@ enum class HostCall : uint8_t {
   CharacterDevice
 };
 
-// The answer to a host failure. Never None: an errno the table does not name is AccessDenied.
+// The answer to a host failure, the errno kept in it. Never None: an errno the table does not
+// name is AccessDenied.
 ExtendedError FromErrno(int error, HostCall call);
 
-// An answer that is a plain error code with no device failure.
-inline ExtendedError PlainError(Error code) {
+// An answer that is a plain error code with no device failure; rule says why the layer refused
+// by itself, where that is more than the code tells.
+inline ExtendedError PlainError(Error code, const char* rule = "") {
   ExtendedError answer;
   answer.code = code;
+  answer.rule = rule;
   return answer;
 }
 

@@ -13,8 +13,8 @@ inline Error Fail(const ExtendedError& answer) {
   return answer.code;
 }
 
-inline Error Fail(Error code) {
-  return Fail(PlainError(code));
+inline Error Fail(Error code, const char* rule = "") {
+  return Fail(PlainError(code, rule));
 }
 
 inline Error Fail(int hostError, HostCall call) {
