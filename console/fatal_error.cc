@@ -58,7 +58,7 @@ enum class FatalStage { None, Reporting, Closing, Ending };
 FatalStage stage = FatalStage::None;
 ErrorPlace reportPlace;
 
-static_assert(std::is_same_v<FatalErrorHandler, decltype(&ReportFatalError)>,
+static_assert(std::is_convertible_v<decltype(&ReportFatalError), FatalErrorHandler>,
               "the report is a handler of FatalError");
 
 std::string_view BaseName(std::string_view path) {
@@ -124,7 +124,8 @@ std::string ReportLine(int number, ErrorPlace place) {
   return std::string(kLineEnd) + ReportText(number, place) + std::string(kLineEnd);
 }
 
-void ReportFatalError(int number, std::source_location where) {
+void ReportFatalError(const Failure& failure, std::source_location where) {
+  const int number = failure.number;
   if (stage == FatalStage::Closing) {
     // A file that could not be closed: its failure is reported at the place of the first
     // report, and nothing is closed any more but the layer's own handles.

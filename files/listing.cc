@@ -21,6 +21,7 @@ constexpr uint8_t kPlainFilesOnly = 0;
 // the search.
 struct SearchState {
   dos::SearchRecord record;
+  std::string pattern;  // the normalised pattern of the search, for the report of a failure
   bool active = false;
 };
 SearchState search;
@@ -32,17 +33,25 @@ bool IsEmptyMatch(dos::Error error) {
          error == dos::Error::PathNotFound;
 }
 
-// The name the search found, or the empty name once it has none. A search that failed for
+// The directory a pattern searches: the pattern without its last component.
+std::string_view DirectoryOf(std::string_view pattern) {
+  const std::size_t last = pattern.find_last_of("\\/");
+  return last == std::string_view::npos ? pattern : pattern.substr(0, last);
+}
+
+// Takes the name the search found, or the empty name once it has none. A search that failed for
 // another reason (no descriptor, no permission, no memory, a device failure) is no empty match:
-// it ends the run with its error.
-std::string TakeFound(dos::Error error, const std::source_location& where) {
+// it is that failure, of the directory the pattern searches.
+Failure TakeFound(dos::Error error, std::string& name) {
   if (error == dos::Error::None) {
     search.active = true;
-    return search.record.name;
+    name = search.record.name;
+    return {};
   }
   search.active = false;
-  if (!IsEmptyMatch(error)) FatalError(OpenFailureNumber(error), where);
-  return {};
+  name.clear();
+  if (IsEmptyMatch(error)) return {};
+  return LayerFailure(OpenFailureNumber(error), DirectoryOf(search.pattern));
 }
 
 bool EndsWithSeparator(std::string_view path) {
@@ -58,21 +67,65 @@ void Store(std::vector<std::string>& slots, std::size_t n, std::string name) {
   }
 }
 
+// A name, or the end through FatalError.
+std::string NameOrEnd(const Failure& failure, std::string& name,
+                      const std::source_location& where) {
+  if (failure) FatalError(failure, where);
+  return std::move(name);
+}
+
 }  // namespace
+
+Failure TryFirstEntry(std::string_view spec, uint8_t attributeMask, std::string& name) {
+  name.clear();
+  search.active = false;
+  NormalizedPath normalized;
+  if (Failure failure = TryNormalizePath(spec, normalized)) return failure;
+  search.pattern = std::move(normalized.path);
+  if (EndsWithSeparator(search.pattern)) search.pattern += kEveryFile;
+  return TakeFound(dos::FindFirst(search.pattern, attributeMask, search.record), name);
+}
+
+Failure TryNextMatch(std::string& name) {
+  name.clear();
+  if (!search.active) {
+    return Failure(kIllegalFunctionCall, {}, "no search is under way");
+  }
+  return TakeFound(dos::FindNext(search.record), name);
+}
+
+Failure TryFillNameList(NameList& list, std::string_view spec, int& count) {
+  count = 0;
+  std::vector<std::string>& slots = list.slots;
+  std::string name;
+  if (Failure failure = TryFirstEntry(spec, kPlainFilesOnly, name)) return failure;
+  for (std::size_t n = 1;; ++n) {
+    const bool more = !name.empty();
+    if (more && n > static_cast<std::size_t>(kMaxNameCount)) {
+      Store(slots, n, {});
+      return Failure(kOutOfMemory, {}, "more than 32,767 files match");
+    }
+    Store(slots, n, std::move(name));
+    if (!more) return {};
+    count = static_cast<int>(n);
+    if (Failure failure = TryNextMatch(name)) return failure;
+  }
+}
 
 std::string FirstMatch(std::string_view spec, std::source_location where) {
   return FirstEntry(spec, kPlainFilesOnly, where);
 }
 
 std::string FirstEntry(std::string_view spec, uint8_t attributeMask, std::source_location where) {
-  std::string pattern = NormalizePath(spec, where).path;
-  if (EndsWithSeparator(pattern)) pattern += kEveryFile;
-  return TakeFound(dos::FindFirst(pattern, attributeMask, search.record), where);
+  std::string name;
+  const Failure failure = TryFirstEntry(spec, attributeMask, name);
+  return NameOrEnd(failure, name, where);
 }
 
 std::string NextMatch(std::source_location where) {
-  if (!search.active) FatalError(kIllegalFunctionCall, where);
-  return TakeFound(dos::FindNext(search.record), where);
+  std::string name;
+  const Failure failure = TryNextMatch(name);
+  return NameOrEnd(failure, name, where);
 }
 
 const dos::SearchRecord& FoundEntry() {
@@ -80,19 +133,9 @@ const dos::SearchRecord& FoundEntry() {
 }
 
 int FillNameList(NameList& list, std::string_view spec, std::source_location where) {
-  std::vector<std::string>& slots = list.slots;
-  Store(slots, 1, FirstMatch(spec, where));
-  if (slots[1].empty()) return 0;
-  std::size_t n = 1;
-  do {
-    ++n;
-    std::string name = NextMatch(where);
-    if (!name.empty() && n > static_cast<std::size_t>(kMaxNameCount)) {
-      FatalError(kOutOfMemory, where);
-    }
-    Store(slots, n, std::move(name));
-  } while (!slots[n].empty());
-  return static_cast<int>(n - 1);
+  int count = 0;
+  if (Failure failure = TryFillNameList(list, spec, count)) FatalError(failure, where);
+  return count;
 }
 
 }  // namespace tarvek

@@ -4,6 +4,7 @@
 
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
+#include "files/layer/code_page.h"
 #include "files/layer/dos.h"
 #include "files/normalize_path.h"
 
@@ -31,27 +32,49 @@ bool IsOpenRefusal(Error error) {
 // with write access holds open is not opened at all, and a file that is not there (removed since
 // it was listed, a link that leads nowhere) is never created: a header read changes nothing on
 // the disk.
-dos::Handle OpenModule(const std::string& path, const std::source_location& where) {
-  if (dos::IsOpenForWriting(path)) FatalError(kFileAlreadyOpen, where);
-  dos::Handle handle = 0;
+Failure OpenModule(const std::string& path, dos::Handle& handle) {
+  if (dos::IsOpenForWriting(path)) {
+    return Failure(kFileAlreadyOpen, dos::HostPathOf(path), "the log is open on it");
+  }
   Error error = Error::None;
   for (const dos::Access access : kHeaderAccesses) {
     error = dos::Open(path, access, handle);
     if (!IsOpenRefusal(error)) break;
   }
-  if (error == Error::FileNotFound) FatalError(kFileNotFound, where);
-  if (error != Error::None) FatalError(OpenFailureNumber(error), where);
-  return handle;
+  if (error == Error::None) return {};
+  return LayerFailure(error == Error::FileNotFound ? kFileNotFound : OpenFailureNumber(error),
+                      path);
 }
 
-// Ends the run for a failed transfer; the module file is let go first, its own close unchecked.
-[[noreturn]] void FailTransfer(dos::Handle handle, Error error, const std::source_location& where) {
-  int number = TransferFailureNumber(error);
+// The failure of a transfer; the module file is let go first, its own close unchecked.
+Failure FailedTransfer(dos::Handle handle, Error error, const std::string& path) {
+  Failure failure = LayerFailure(TransferFailureNumber(error), path);
   dos::Close(handle);
-  FatalError(number, where);
+  return failure;
 }
 
 }  // namespace
+
+Failure TryReadModuleHeader(std::string_view path, ModuleHeader& header) {
+  // The path's room is kept for the next read.
+  NormalizedPath& normalized = readerMemory.lastPath;
+  if (Failure failure = TryNormalizePath(path, normalized)) return failure;
+  if (normalized.wildcard) {
+    return Failure(kBadFileName, Utf8FromCp850(path), "a pattern names no one file");
+  }
+  dos::Handle handle = 0;
+  if (Failure failure = OpenModule(normalized.path, handle)) return failure;
+  Error error = dos::Seek(handle, 0);
+  if (error != Error::None) return FailedTransfer(handle, error, normalized.path);
+  std::size_t bytesRead = 0;
+  error = dos::Read(handle, header, bytesRead);
+  if (error != Error::None) return FailedTransfer(handle, error, normalized.path);
+  std::fill(header.begin() + static_cast<std::ptrdiff_t>(std::min(bytesRead, kHeaderLength)),
+            header.end(), uint8_t{0});
+  error = dos::Close(handle);
+  if (error != Error::None) return LayerFailure(TransferFailureNumber(error), normalized.path);
+  return {};
+}
 
 ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where) {
   // Every byte is set: by the read, or by the zero fill after a short one.
@@ -61,21 +84,7 @@ ModuleHeader ReadModuleHeader(std::string_view path, std::source_location where)
 }
 
 void ReadModuleHeader(std::string_view path, ModuleHeader& header, std::source_location where) {
-  // The path's room is kept for the next read.
-  NormalizedPath& normalized = readerMemory.lastPath;
-  NormalizePathInto(path, normalized, where);
-  if (normalized.wildcard) FatalError(kBadFileName, where);
-
-  dos::Handle handle = OpenModule(normalized.path, where);
-  Error error = dos::Seek(handle, 0);
-  if (error != Error::None) FailTransfer(handle, error, where);
-  std::size_t bytesRead = 0;
-  error = dos::Read(handle, header, bytesRead);
-  if (error != Error::None) FailTransfer(handle, error, where);
-  std::fill(header.begin() + static_cast<std::ptrdiff_t>(std::min(bytesRead, kHeaderLength)),
-            header.end(), uint8_t{0});
-  error = dos::Close(handle);
-  if (error != Error::None) FatalError(TransferFailureNumber(error), where);
+  if (Failure failure = TryReadModuleHeader(path, header)) FatalError(failure, where);
 }
 
 }  // namespace tarvek

@@ -8,6 +8,7 @@
 #include <source_location>
 #include <string_view>
 
+#include "files/failure.h"
 #include "files/layer/dos_types.h"
 
 namespace tarvek {
@@ -25,9 +26,15 @@ using ModuleHeader = std::array<uint8_t, kHeaderLength>;
 inline constexpr std::array<dos::Access, 3> kHeaderAccesses = {
     dos::Access::Read, dos::Access::ReadWrite, dos::Access::Write};
 
-// Reads the header of the file at path (drive, directory and name). It never creates or changes
-// a file: a missing one ends the run with error 53, and every other failure ends it through the
-// fatal error report as well.
+// The core: reads the header of the file at path (drive, directory and name, a program path)
+// into header and returns what failed, for a caller that reports a failure and goes on. It never
+// creates or changes a file: a missing one is error 53, one that the log holds open 55, a path
+// with a wildcard 64 and the refusals of path normalisation theirs; a refused open, read or
+// close is its error number (files/error_numbers.h) with the host path and the host's reason.
+// After a failure header is unspecified.
+Failure TryReadModuleHeader(std::string_view path, ModuleHeader& header);
+
+// The same for tarvek's flow: a failure ends the run through FatalError, made at `where`.
 ModuleHeader ReadModuleHeader(std::string_view path,
                               std::source_location where = std::source_location::current());
 

@@ -4,6 +4,7 @@
 
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
+#include "files/layer/code_page.h"
 #include "files/layer/dos.h"
 #include "files/layer/eight_three.h"
 
@@ -16,6 +17,18 @@ constexpr char kDot = '.';
 constexpr char kBlank = ' ';
 // Room left after the result for the "*.*" that the listing appends to an empty last component.
 constexpr std::size_t kPatternRoom = 3;
+// What a helper answers instead of a position when it met a failure.
+constexpr std::size_t kFailed = std::string_view::npos - 1;
+
+// A refusal of the specification: the error, the specification as typed, and the rule.
+Failure Refusal(int number, std::string_view spec, std::string reason) {
+  return Failure(number, Utf8FromCp850(spec), std::move(reason));
+}
+
+// A component as a reason quotes it.
+std::string Quoted(std::string_view component) {
+  return '"' + Utf8FromCp850(component) + '"';
+}
 
 std::string_view DropTrailingBlanksAndNuls(std::string_view spec) {
   while (!spec.empty() && (spec.back() == kBlank || spec.back() == '\0')) spec.remove_suffix(1);
@@ -48,11 +61,14 @@ bool PutShortNameOfTypedHostName(std::string& out, std::string_view component) {
 // Writes the ordinary component that begins at rest[i] in its eight-three shape, or, when
 // shaping would change it, as the short name of the entry whose host name it is typed in full.
 // Sets whether it holds a wildcard. Returns the position of the separator that ends the
-// component (or the end of rest), or kRefusedForm, writing nothing, when the rules refuse its
-// form.
+// component (or the end of rest), kRefusedForm, writing nothing, when the rules refuse its form,
+// or kFailed for a component that begins with a blank.
 std::size_t PutShapedComponent(std::string& out, std::string_view rest, std::size_t i,
-                               bool& wildcard, const std::source_location& where) {
-  if (rest[i] == kBlank) FatalError(kBadFileName, where);
+                               bool& wildcard, Failure& failure) {
+  if (rest[i] == kBlank) {
+    failure.reason = "a name in it begins with a blank";
+    return kFailed;
+  }
   ShapedComponent shaped;
   const std::size_t length = ShapeComponent(rest.substr(i), shaped);
   if (length == kRefusedForm) return kRefusedForm;
@@ -66,13 +82,13 @@ std::size_t PutShapedComponent(std::string& out, std::string_view rest, std::siz
 }
 
 // Takes back the component before a "..": the result ends with the separator that closed it.
-// A ".." with nothing left above the root is a bad name.
-void RemoveLastComponent(std::string& out, std::size_t rootLength,
-                         const std::source_location& where) {
-  if (out.size() <= rootLength) FatalError(kBadFileName, where);
+// False for a ".." with nothing left above the root, a bad name.
+bool RemoveLastComponent(std::string& out, std::size_t rootLength) {
+  if (out.size() <= rootLength) return false;
   std::size_t end = out.size() - 1;
   while (end > 0 && !IsSeparator(out[end - 1])) --end;
   out.resize(end);
+  return true;
 }
 
 bool EndsComponent(std::string_view rest, std::size_t i) {
@@ -81,14 +97,18 @@ bool EndsComponent(std::string_view rest, std::size_t i) {
 
 // Resolves the component beginning with a dot at rest[i]: "." is dropped, ".." takes the
 // component before it back; either takes the separator that closed it away with it. Returns the
-// position after it, or kRefusedForm for any other component beginning with a dot.
+// position after it, kRefusedForm for any other component beginning with a dot, or kFailed for a
+// ".." above the root.
 std::size_t ResolveDotEntry(std::string& out, std::size_t rootLength, std::string_view rest,
-                            std::size_t i, const std::source_location& where) {
+                            std::size_t i, Failure& failure) {
   std::size_t length = 0;
   if (EndsComponent(rest, i + 1)) {
     length = 1;
   } else if (rest[i + 1] == kDot && EndsComponent(rest, i + 2)) {
-    RemoveLastComponent(out, rootLength, where);
+    if (!RemoveLastComponent(out, rootLength)) {
+      failure.reason = "\"..\" leads above the root";
+      return kFailed;
+    }
     length = 2;
   } else {
     return kRefusedForm;
@@ -100,23 +120,36 @@ std::size_t ResolveDotEntry(std::string& out, std::size_t rootLength, std::strin
 // Writes, as it stands, a component that the rules refuse for its form when the directory
 // written so far holds an entry whose host name it is (the layer is asked): so "v2.0.3" or
 // "a+b" typed in full reaches its entry. A C0 byte, ':' or a wildcard keeps the refusal, as
-// does a component that names no entry. Returns the position of the separator that ends it.
+// does a component that names no entry. Returns the position of the separator that ends it, or
+// kFailed.
 std::size_t PutTypedHostName(std::string& out, std::string_view rest, std::size_t i,
-                             const std::source_location& where) {
-  const std::size_t start = out.size();
-  for (; i < rest.size() && !IsSeparator(rest[i]); ++i) {
-    if (IsUntypable(rest[i])) FatalError(kBadFileName, where);
-    out.push_back(UpperAsciiLetter(rest[i]));
+                             Failure& failure) {
+  std::size_t end = i;
+  while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+  const std::string_view component = rest.substr(i, end - i);
+  for (const char c : component) {
+    if (!IsUntypable(c)) continue;
+    failure.reason =
+        Quoted(component) + (IsWildcard(c) ? " is no eight-three name, so it holds no wildcard"
+                                           : " holds a character that no name holds");
+    return kFailed;
   }
-  if (out.size() == start || !dos::HoldsTypedHostName(out)) FatalError(kBadFileName, where);
-  return i;
+  const std::size_t start = out.size();
+  for (const char c : component) out.push_back(UpperAsciiLetter(c));
+  if (!dos::HoldsTypedHostName(out)) {
+    out.resize(start);
+    failure.reason = Quoted(component) + " is no eight-three name, and no entry has that name";
+    return kFailed;
+  }
+  return end;
 }
 
 // Writes the components of rest after what out already holds (which ends with a separator
-// whenever a component begins). Returns whether the last component holds a wildcard.
-bool PutComponents(std::string& out, std::size_t rootLength, std::string_view rest,
-                   const std::source_location& where) {
-  bool wildcard = false;
+// whenever a component begins). Sets whether the last component holds a wildcard; false, with
+// the reason set, for a component the rules refuse.
+bool PutComponents(std::string& out, std::size_t rootLength, std::string_view rest, bool& wildcard,
+                   Failure& failure) {
+  wildcard = false;
   std::size_t i = 0;
   while (i < rest.size()) {
     char c = rest[i];
@@ -126,17 +159,18 @@ bool PutComponents(std::string& out, std::size_t rootLength, std::string_view re
       ++i;
       continue;
     }
-    const std::size_t next = c == kDot ? ResolveDotEntry(out, rootLength, rest, i, where)
-                                       : PutShapedComponent(out, rest, i, wildcard, where);
+    std::size_t next = c == kDot ? ResolveDotEntry(out, rootLength, rest, i, failure)
+                                 : PutShapedComponent(out, rest, i, wildcard, failure);
     if (next == kRefusedForm) {
-      i = PutTypedHostName(out, rest, i, where);
+      next = PutTypedHostName(out, rest, i, failure);
       wildcard = false;
-    } else {
-      if (c == kDot) wildcard = false;
-      i = next;
+    } else if (c == kDot) {
+      wildcard = false;
     }
+    if (next == kFailed) return false;
+    i = next;
   }
-  return wildcard;
+  return true;
 }
 
 // Whether the ordinary component at rest[i] is already written as its shape, without a
@@ -184,20 +218,20 @@ bool IsNameInKnownDirectory(std::string_view spec, const NormalizedPath& normali
 
 }  // namespace
 
-void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
-                       std::source_location where) {
+Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized) {
+  const std::string_view typed = spec;
   spec = DropTrailingBlanksAndNuls(spec);
   normalized.wildcard = false;
   if (IsNameInKnownDirectory(spec, normalized)) {
     normalized.path.resize(normalized.normalDirectoryLength);
     normalized.path.append(spec, normalized.normalDirectoryLength);
-    return;
+    return {};
   }
   if (std::size_t directoryLength = 0; IsInNormalForm(spec, directoryLength)) {
     normalized.path.reserve(spec.size() + kPatternRoom);
     normalized.path.assign(spec);
     normalized.normalDirectoryLength = directoryLength;
-    return;
+    return {};
   }
   normalized.normalDirectoryLength = 0;
   std::string_view rest = spec;
@@ -215,11 +249,17 @@ void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
       drive = UpperAsciiLetter(spec[0]);
       rest.remove_prefix(2);
     }
-    if (!dos::DriveExists(drive)) FatalError(kDeviceUnavailable, where);
+    if (!dos::DriveExists(drive)) {
+      return Refusal(kDeviceUnavailable, typed,
+                     "there is no drive " + Utf8FromCp850(std::string(1, drive)) +
+                         ":, the host's root is drive C:");
+    }
   }
   bool relative = !networkName && (rest.empty() || !IsSeparator(rest.front()));
   if (relative && dos::GetCurrentDirectory(drive, directory) != dos::Error::None) {
-    FatalError(kDeviceUnavailable, where);
+    return Refusal(kDeviceUnavailable, typed,
+                   "the working directory has no name here: it was removed, or a directory "
+                   "above it cannot be read");
   }
 
   // Room for the longest result that is not refused, and for a pattern after it, so that the
@@ -240,8 +280,14 @@ void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
       if (out.back() != kBackslash) out.push_back(kBackslash);
     }
   }
-  normalized.wildcard = PutComponents(out, rootLength, rest, where);
-  if (out.size() > kMaxPathLength) FatalError(kBadFileName, where);
+  Failure failure;
+  if (!PutComponents(out, rootLength, rest, normalized.wildcard, failure)) {
+    return Refusal(kBadFileName, typed, std::move(failure.reason));
+  }
+  if (out.size() > kMaxPathLength) {
+    return Failure(kBadFileName, {},
+                   "the path is longer than " + std::to_string(kMaxPathLength) + " characters");
+  }
   // A directory given as this gives it back (a full path with a host name typed in full, say)
   // stays known, so that a next name in it is not looked up again.
   const std::size_t directoryLength = normalized.path.find_last_of("\\/") + 1;
@@ -249,6 +295,12 @@ void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
                                  std::string_view(normalized.path).substr(0, directoryLength)) {
     normalized.normalDirectoryLength = directoryLength;
   }
+  return {};
+}
+
+void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
+                       std::source_location where) {
+  if (Failure failure = TryNormalizePath(spec, normalized)) FatalError(failure, where);
 }
 
 bool IsNormalFullPath(std::string_view spec) {

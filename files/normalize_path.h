@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/failure.h"
+
 namespace tarvek {
 
 inline constexpr std::size_t kMaxPathLength = 129;
@@ -19,18 +21,24 @@ struct NormalizedPath {
   std::size_t normalDirectoryLength = 0;
 };
 
-// Normalises spec. A component that shaping would change (LONGFILENAME, mods.20242) is written
-// as the short name of the entry of its directory whose host name it is, and in its shape where
-// there is none. A component that the rules refuse for its form (a bad character, bad dots)
-// stands as it is for the entry of its directory whose host name it is; with no such entry, and
-// always for a C0 byte (below 20h), ':' or a wildcard in it, it ends the run with error 64, as
-// do a component beginning with a blank and a result over 129 characters. An unknown drive or
-// an unknown current directory end it with error 68.
+// Normalises spec into `normalized`, reusing the room its path already has (spec must not lie
+// inside normalized.path), and returns what refused it: the core, for a caller that reports a
+// refusal and goes on. A component that shaping would change (LONGFILENAME, mods.20242) is
+// written as the short name of the entry of its directory whose host name it is, and in its
+// shape where there is none. A component that the rules refuse for its form (a bad character,
+// bad dots) stands as it is for the entry of its directory whose host name it is; with no such
+// entry, and always for a C0 byte (below 20h), ':' or a wildcard in it, it is refused with error
+// 64, as are a component beginning with a blank, a ".." above the root and a result over 129
+// characters. An unknown drive or an unknown current directory are error 68. The failure's
+// subject is spec as typed; its reason names the rule. `normalized` is unspecified after one.
+Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized);
+
+// TryNormalizePath for tarvek's flow: a refusal ends the run through FatalError, made at
+// `where`.
 NormalizedPath NormalizePath(std::string_view spec,
                              std::source_location where = std::source_location::current());
 
-// The same into `normalized`, reusing the room its path already has, for a caller that
-// normalises a name on every call. spec must not lie inside normalized.path.
+// The same into `normalized`, for a caller that normalises a name on every call.
 void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
                        std::source_location where = std::source_location::current());
 

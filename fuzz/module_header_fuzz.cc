@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
     std::abort();
   }
-  const tarvek::ModuleHeader header = tarvek::ReadModuleHeader(dosPath);
+  tarvek::ModuleHeader header;
+  FUZZ_CHECK(!tarvek::TryReadModuleHeader(dosPath, header));
   const std::size_t kept = std::min(size, tarvek::kHeaderLength);
   FUZZ_CHECK(std::equal(data, data + kept, header.begin()));
   FUZZ_CHECK(std::all_of(header.begin() + kept, header.end(), [](uint8_t b) { return b == 0; }));

@@ -1,7 +1,8 @@
-// Path normalisation of arbitrary specifications: either a refusal with error 64 or 68, or a
-// path of at most 129 characters in upper case, with eight-three components (or host names typed
-// in full that the directory before them holds) and the wildcard flag set exactly when the last
-// component holds '*' or '?', that normalises to itself but for trailing blanks.
+// Path normalisation of arbitrary specifications through its core, in the fuzzer's own process:
+// either a refusal with error 64 or 68 that names its rule, or a path of at most 129 characters
+// in upper case, with eight-three components (or host names typed in full that the directory
+// before them holds) and the wildcard flag set exactly when the last component holds '*' or '?',
+// that normalises to itself but for trailing blanks.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include "files/layer/dos.h"
 #include "files/normalize_path.h"
 #include "fuzz/check.h"
-#include "fuzz/fatal_hook.h"
 #include "fuzz/fuzz_directory.h"
 
 namespace {
@@ -54,12 +54,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string spec(reinterpret_cast<const char*>(data), size);
-  const int refused = tarvek::fuzz::RefusalOf([&] { tarvek::NormalizePath(spec); });
-  if (refused != 0) {
-    FUZZ_CHECK(refused == tarvek::kBadFileName || refused == tarvek::kDeviceUnavailable);
+  tarvek::NormalizedPath result;
+  if (const tarvek::Failure refusal = tarvek::TryNormalizePath(spec, result)) {
+    FUZZ_CHECK(refusal.number == tarvek::kBadFileName ||
+               refusal.number == tarvek::kDeviceUnavailable);
+    FUZZ_CHECK(!refusal.reason.empty());
     return 0;
   }
-  const tarvek::NormalizedPath result = tarvek::NormalizePath(spec);
   const std::string& path = result.path;
   FUZZ_CHECK(path.size() <= tarvek::kMaxPathLength);
   for (const char c : path) FUZZ_CHECK(c < 'a' || c > 'z');
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Normalised again, the path stays as it is, but for blanks at its end (an extension cut
     // to three characters can end in them): a specification loses its trailing blanks.
     const std::string trimmed = path.substr(0, path.find_last_not_of(' ') + 1);
-    FUZZ_CHECK(tarvek::NormalizePath(path).path == trimmed);
+    tarvek::NormalizedPath again;
+    FUZZ_CHECK(!tarvek::TryNormalizePath(path, again) && again.path == trimmed);
   }
   return 0;
 }

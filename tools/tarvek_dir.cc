@@ -119,7 +119,8 @@ ListingUnderWay listing;
 // The end of a listing that the file services refused. A bad name that the current directory
 // makes too long is told as such: when the same specification, written from the root, is
 // taken, the directory is too deep for tarvek; when that is refused too, the name is bad.
-[[noreturn]] void EndRefusedListing(int number, std::source_location) {
+[[noreturn]] void EndRefusedListing(const Failure& failure, std::source_location) {
+  const int number = failure.number;
   if (number == kOutOfMemory) EndWithComplaint({}, ErrorText(number));
   if (listing.hostRefusal != 0) {
     EndWithComplaint(listing.directory, std::strerror(listing.hostRefusal));

@@ -150,7 +150,8 @@ struct CheckUnderWay {
 };
 CheckUnderWay underWay;
 
-[[noreturn]] void EndRefusedCheck(int number, std::source_location) {
+[[noreturn]] void EndRefusedCheck(const Failure& failure, std::source_location) {
+  const int number = failure.number;
   if (underWay.line == 0) {
     Complain(kProgram, {}, ErrorText(number));
   } else {

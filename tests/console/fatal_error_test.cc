@@ -86,7 +86,7 @@ void WithoutTerminal() {
 
 TEST(ReportFatalError, ReportsAtTheCallersPlaceAndEndsWith255BeforeTheConsoleIsTaken) {
   const std::source_location where = std::source_location::current();
-  const ChildEnd end = RunInChild([&] { ReportFatalError(kDiskNotReady, where); });
+  const ChildEnd end = RunInChild([&] { ReportFatalError(Failure(kDiskNotReady), where); });
   EXPECT_EQ(end.signal, 0);
   EXPECT_EQ(end.exitCode, 255);
   EXPECT_EQ(end.output, ReportLine(kDiskNotReady, PlaceOf(where)));

@@ -15,13 +15,14 @@ namespace {
 using test::ChildEnd;
 using test::RunInChild;
 
-[[noreturn]] void WriteNumberAndLine(int number, std::source_location where) {
-  const std::string note = std::to_string(number) + "@" + std::to_string(where.line());
+[[noreturn]] void WriteNumberAndLine(const Failure& failure, std::source_location where) {
+  const std::string note = std::to_string(failure.number) + ":" + failure.subject + ":" +
+                           failure.reason + "@" + std::to_string(where.line());
   (void)!::write(STDOUT_FILENO, note.data(), note.size());
   _exit(3);
 }
 
-void WriteAndReturn(int, std::source_location) {
+void WriteAndReturn(const Failure&, std::source_location) {
   constexpr std::string_view kNote = "handler returned";
   (void)!::write(STDOUT_FILENO, kNote.data(), kNote.size());
 }
@@ -33,7 +34,12 @@ TEST(FatalError, EndsThroughTheInstalledHandlerWithItsArguments) {
     FatalError(kBadFileName, where);
   });
   EXPECT_EQ(end.exitCode, 3);
-  EXPECT_EQ(end.output, "64@" + std::to_string(where.line()));
+  EXPECT_EQ(end.output, "64::@" + std::to_string(where.line()));
+  const ChildEnd detailed = RunInChild([&] {
+    SetFatalErrorHandler(WriteNumberAndLine);
+    FatalError(Failure(kPathNotFound, "/m/a.mod", "why"), where);
+  });
+  EXPECT_EQ(detailed.output, "76:/m/a.mod:why@" + std::to_string(where.line()));
 }
 
 TEST(FatalError, EndsWith255WithoutAHandlerOrAfterOneThatReturns) {

@@ -10,6 +10,7 @@
 
 #include "files/module_header.h"
 #include "files/split_path.h"
+#include "tests/support/child_process.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/restricted_child.h"
 #include "tests/support/temp_dir.h"
@@ -138,12 +139,17 @@ TEST_F(ListingTest, ADirectoryThatCannotBeReadEndsTheListing) {
     std::string spec;
     bool (*restrict)();
     int number;
+    std::string detail;  // the directory that cannot be read and the host's reason
   };
   const Case cases[] = {
-      {"UNREAD\\*.MOD", test::BecomeUnprivileged, kPathFileAccessError},
-      {"NOSEARCH\\*.MOD", test::BecomeUnprivileged, kPathFileAccessError},
-      {"UNREAD\\SUB\\*.MOD", test::BecomeUnprivileged, kPathFileAccessError},
-      {"*.MOD", test::LeaveNoFreeDescriptor, kTooManyFiles},
+      {"UNREAD\\*.MOD", test::BecomeUnprivileged, kPathFileAccessError,
+       temp.Join("MODS/UNREAD") + ": Permission denied"},
+      {"NOSEARCH\\*.MOD", test::BecomeUnprivileged, kPathFileAccessError,
+       temp.Join("MODS/NOSEARCH") + ": Permission denied"},
+      {"UNREAD\\SUB\\*.MOD", test::BecomeUnprivileged, kPathFileAccessError,
+       temp.Join("MODS/UNREAD/SUB") + ": Permission denied"},
+      {"*.MOD", test::LeaveNoFreeDescriptor, kTooManyFiles,
+       temp.Join("MODS") + ": Too many open files"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spec);
@@ -154,6 +160,16 @@ TEST_F(ListingTest, ADirectoryThatCannotBeReadEndsTheListing) {
       NameList list;
       FillNameList(list, c.spec, where);
     });
+    const test::ChildEnd core = test::RunInChild([&c] {
+      CurrentDirectory("C");
+      if (!c.restrict()) _exit(1);
+      NameList list;
+      int count = 0;
+      const Failure failure = TryFillNameList(list, c.spec, count);
+      const std::string note = std::to_string(failure.number) + " " + FailureDetail(failure);
+      (void)!::write(STDOUT_FILENO, note.data(), note.size());
+    });
+    EXPECT_EQ(core.output, std::to_string(c.number) + " " + c.detail);
   }
 }
 
@@ -202,6 +218,12 @@ TEST(ListingCapacity, MoreThan32767NamesIsOutOfMemory) {
     NameList tooMany;
     FillNameList(tooMany, "*.*", where);
   });
+  NameList tooMany;
+  int count = 0;
+  const Failure failure = TryFillNameList(tooMany, "*.*", count);
+  EXPECT_EQ(failure.number, kOutOfMemory);
+  EXPECT_EQ(FailureDetail(failure), "more than 32,767 files match");
+  EXPECT_EQ(count, kMaxNameCount);
 }
 
 }  // namespace

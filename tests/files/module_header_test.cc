@@ -160,6 +160,37 @@ TEST_F(ModuleHeaderTest, FailuresEndTheRun) {
   }
 }
 
+// The core's failures name the host file the path reaches (where none is there, the name in its
+// host directory) and the reason, for the report.
+TEST_F(ModuleHeaderTest, FailuresNameTheHostFileAndTheReason) {
+  temp.MakeDirectory("MODS/SUBDIR");
+  ASSERT_EQ(mkfifo(temp.Join("MODS/pipe.mod").c_str(), 0666), 0);
+  const std::string mods = temp.Join("MODS/");
+  struct Case {
+    std::string path;
+    int number;
+    std::string subject;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"gone.mod", kFileNotFound, mods + "GONE.MOD", ""},
+      {"pipe.mod", kPathFileAccessError, mods + "pipe.mod", "not a regular file"},
+      {"subdir", kPathFileAccessError, mods + "SUBDIR", "a directory"},
+      // Where no directory holds it: the host directory that would, and the rest as written.
+      {"nosuch\\a.mod", kPathNotFound, mods + "NOSUCH/A.MOD", ""},
+      {"a*.mod", kBadFileName, "a*.mod", "a pattern names no one file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ModuleHeader header;
+    const Failure failure = TryReadModuleHeader(c.path, header);
+    EXPECT_EQ(failure.number, c.number);
+    EXPECT_EQ(failure.subject, c.subject);
+    EXPECT_EQ(failure.reason, c.reason);
+  }
+  EXPECT_EQ(temp.Names("MODS"), (std::vector<std::string>{"SUBDIR", "pipe.mod"}));
+}
+
 TEST_F(ModuleHeaderTest, FileOpenForWritingIsAlreadyOpen) {
   temp.WriteFile("MODS/LOG.MOD", "");
   ExpectFatal(kFileAlreadyOpen, [](auto where) {

@@ -265,6 +265,49 @@ TEST_F(NormalizePathTest, LongHostNamesTypedInFull) {
   });
 }
 
+// A path from the root of `components` directories of eight characters.
+std::string LongPath(int components) {
+  std::string path;
+  for (int i = 0; i < components; ++i) path += "\\ABCDEFGH";
+  return path;
+}
+
+// The core returns a refusal as a value that names the specification as typed and the rule that
+// refused it.
+TEST_F(NormalizePathTest, RefusalsNameTheSpecificationAndTheRule) {
+  temp.MakeDirectory("music/v2.0.3");
+  struct Case {
+    std::string spec;
+    int number;
+    std::string subject;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a+c", kBadFileName, "a+c", "\"a+c\" is no eight-three name, and no entry has that name"},
+      {"v2.0.3*\\x.mod", kBadFileName, "v2.0.3*\\x.mod",
+       "\"v2.0.3*\" is no eight-three name, so it holds no wildcard"},
+      {"a\tb.c.d", kBadFileName, "a\tb.c.d", "\"a\tb.c.d\" holds a character that no name holds"},
+      {"C:\\..\\x", kBadFileName, "C:\\..\\x", "\"..\" leads above the root"},
+      {"x\\ y.mod", kBadFileName, "x\\ y.mod", "a name in it begins with a blank"},
+      {"m\x94rk\x94+1", kBadFileName, "m\xC3\xB6rk\xC3\xB6+1",
+       "\"m\xC3\xB6rk\xC3\xB6+1\" is no eight-three name, and no entry has that name"},
+      {"d:x.mod", kDeviceUnavailable, "d:x.mod",
+       "there is no drive D:, the host's root is drive C:"},
+      {LongPath(15), kBadFileName, "", "the path is longer than 129 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    NormalizedPath normalized;
+    const Failure failure = TryNormalizePath(c.spec, normalized);
+    EXPECT_EQ(failure.number, c.number);
+    EXPECT_EQ(failure.subject, c.subject);
+    EXPECT_EQ(failure.reason, c.reason);
+  }
+  NormalizedPath normalized;
+  EXPECT_FALSE(TryNormalizePath("v2.0.3\\x.mod", normalized));
+  EXPECT_EQ(normalized.path, Expand("@V2.0.3\\X.MOD"));
+}
+
 TEST_F(NormalizePathTest, UnknownDrive) {
   // The drive is checked first, whatever follows it.
   for (const char* spec : {"D:\\A.MOD", "d:", "Q:|", "1:A.MOD", "A:\\"}) {

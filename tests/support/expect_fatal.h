@@ -27,8 +27,8 @@ inline std::string FatalErrorNote(int number, const std::source_location& where)
 inline void ExpectFatal(int number, const std::function<void(std::source_location)>& call,
                         std::source_location where = std::source_location::current()) {
   ChildEnd end = RunInChild([&] {
-    SetFatalErrorHandler([](int raised, std::source_location place) {
-      const std::string note = FatalErrorNote(raised, place);
+    SetFatalErrorHandler([](const Failure& raised, std::source_location place) {
+      const std::string note = FatalErrorNote(raised.number, place);
       (void)!::write(STDOUT_FILENO, note.data(), note.size());
       _exit(255);
     });
