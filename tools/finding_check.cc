@@ -6,9 +6,9 @@
 
 #include "files/error_numbers.h"
 #include "files/header_relation.h"
+#include "files/host_lookup.h"
 #include "files/layer/dos.h"
 #include "files/module_header.h"
-#include "files/normalize_path.h"
 
 namespace tarvek {
 namespace {
@@ -96,14 +96,14 @@ bool RestAlike(ReadFile& a, ReadFile& b, std::optional<FindingCheck>& check) {
 
 }  // namespace
 
-NamedFile NameFile(std::string_view programPath) {
-  NamedFile named;
-  named.normalized = NormalizePath(programPath).path;
-  dos::HostEntry entry;
-  if (dos::FindHostEntry(named.normalized, entry) == dos::Error::None && !entry.directory) {
-    named.file = std::move(entry);
-  }
-  return named;
+Failure NameFile(std::string_view programPath, NamedFile& named) {
+  named = NamedFile{};
+  HostLookup found;
+  Failure failure = LookUpHostEntry(programPath, found);
+  named.normalized = std::move(found.normalized);
+  if (named.normalized.empty()) return failure;
+  if (!failure && !found.entry.directory) named.file = std::move(found.entry);
+  return {};
 }
 
 FindingCheck CheckFinding(FindingKind kind, const NamedFile& a, const NamedFile& b) {

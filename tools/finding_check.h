@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/log_file.h"
+#include "files/failure.h"
 #include "files/layer/dos_types.h"
 #include "tools/verdict.h"
 
@@ -19,9 +20,9 @@ struct NamedFile {
 };
 
 // Normalises a program path as tarvek does (a relative one against the current directory) and
-// finds the file it names as tarvek's open would. A path that normalisation refuses ends the
-// program through FatalError, as it ends tarvek's run.
-NamedFile NameFile(std::string_view programPath);
+// finds the file it names as tarvek's open would. Returns the refusal of a path that
+// normalisation refuses, which names no file; a path that names no regular file is no failure.
+Failure NameFile(std::string_view programPath, NamedFile& named);
 
 // A verdict, or the file that could not be read and the error number of the refusal.
 struct FindingCheck {

@@ -14,6 +14,7 @@
 #include "console/fatal_error.h"
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
+#include "files/host_lookup.h"
 #include "files/layer/dos.h"
 #include "files/layer/eight_three.h"
 #include "files/listing.h"
@@ -90,88 +91,68 @@ bool UsesCurrentDirectory(std::string_view spec) {
   return rest.empty() || !IsSeparator(rest.front());
 }
 
-// The listing under way, for its end when the file services refuse it: what the message names.
-// Set once, before the listing starts, but for the two stages marked below.
-struct ListingUnderWay {
+// The listing to be made: what its messages name.
+struct Listing {
   std::string directory;  // as given
   std::string pattern;    // as given
   std::string spec;       // as tarvek takes it
-  // While DIRECTORY is read as a program path, the host's refusal of it as a host path: a
-  // program reading that the file services refuse ends with that refusal.
-  int hostRefusal = 0;
-  // The refusal being explained: while it is set, the specification is normalised again as if
-  // written from the root, and a refusal of that ends the explanation.
-  int explaining = 0;
 };
-ListingUnderWay listing;
 
-[[noreturn]] void EndWithComplaint(std::string_view subject, std::string_view message) {
-  Complain(subject, message);
+int ComplainOfRefusal(const Listing& listing, int number) {
+  return Complain(listing.pattern.empty() ? listing.directory : listing.pattern, ErrorText(number));
+}
+
+// A listing that the file services refused, told with its error's text. A bad name that the
+// current directory makes too long is told as such: when the same specification, written from
+// the root, is taken, the directory is too deep for tarvek; when that is refused too, the name
+// is bad.
+int ComplainOfRefusedListing(const Listing& listing, int number) {
+  if (number == kOutOfMemory) return Complain({}, ErrorText(number));
+  if (!UsesCurrentDirectory(listing.spec)) return ComplainOfRefusal(listing, number);
+  std::string current;
+  if (dos::GetCurrentDirectory(dos::GetCurrentDrive(), current) != dos::Error::None) {
+    return Complain(listing.directory,
+                    "tarvek cannot name this directory: one above it cannot be read");
+  }
+  NormalizedPath fromRoot;
+  if (number != kBadFileName ||
+      TryNormalizePath("\\" + std::string(AfterDrive(listing.spec)), fromRoot)) {
+    return ComplainOfRefusal(listing, number);
+  }
+  const std::string path = current.empty() ? "C:\\" : "C:\\" + current + "\\";
+  return Complain(listing.directory, "too deep for tarvek: its path " + path + " has " +
+                                         std::to_string(path.size()) +
+                                         " characters, and a path from the root holds at most " +
+                                         std::to_string(kMaxPathLength));
+}
+
+// Memory that cannot be had ends tarvek-dir with the error's text.
+[[noreturn]] void EndWithFailure(const Failure& failure, std::source_location) {
+  Complain({}, ErrorText(failure.number));
   std::exit(kFailure);
 }
 
-// A refusal with its error's text: about the pattern, or the directory when none is given.
-[[noreturn]] void EndWithRefusal(int number) {
-  EndWithComplaint(listing.pattern.empty() ? listing.directory : listing.pattern,
-                   ErrorText(number));
-}
-
-// The end of a listing that the file services refused. A bad name that the current directory
-// makes too long is told as such: when the same specification, written from the root, is
-// taken, the directory is too deep for tarvek; when that is refused too, the name is bad.
-[[noreturn]] void EndRefusedListing(const Failure& failure, std::source_location) {
-  const int number = failure.number;
-  if (number == kOutOfMemory) EndWithComplaint({}, ErrorText(number));
-  if (listing.hostRefusal != 0) {
-    EndWithComplaint(listing.directory, std::strerror(listing.hostRefusal));
-  }
-  if (listing.explaining != 0) EndWithRefusal(listing.explaining);
-  if (UsesCurrentDirectory(listing.spec)) {
-    std::string current;
-    if (dos::GetCurrentDirectory(dos::GetCurrentDrive(), current) != dos::Error::None) {
-      EndWithComplaint(listing.directory,
-                       "tarvek cannot name this directory: one above it cannot be read");
-    }
-    if (number == kBadFileName) {
-      listing.explaining = number;
-      NormalizePath("\\" + std::string(AfterDrive(listing.spec)));
-      const std::string path = current.empty() ? "C:\\" : "C:\\" + current + "\\";
-      EndWithComplaint(listing.directory,
-                       "too deep for tarvek: its path " + path + " has " +
-                           std::to_string(path.size()) +
-                           " characters, and a path from the root holds at most " +
-                           std::to_string(kMaxPathLength));
-    }
-  }
-  EndWithRefusal(number);
-}
-
-// Memory that cannot be had ends the listing as the file services' refusals do.
 [[noreturn]] void OutOfMemory() {
   FatalError(kOutOfMemory);
 }
 
 // The host directory that DIRECTORY names as a program path (short names, a drive, '\\'), as
-// tarvek resolves a specification; empty when it names none. Only asked when no host directory
-// has the name, whose refusal is then the answer.
-std::string ProgramDirectoryNamed(const std::string& directory, int hostRefusal) {
+// tarvek resolves a specification; empty when it names none, or when tarvek refuses the path.
+std::string ProgramDirectoryNamed(const std::string& directory) {
   const std::string spec = SpecificationOf(directory);
   // A name that tarvek would cut, or take for its help pages, is no program path.
   if (spec.empty() || spec.find_first_of("? ") != std::string::npos) return {};
-  listing.hostRefusal = hostRefusal;
-  const std::string path = NormalizePath(spec).path;
-  dos::HostEntry entry;
+  HostLookup found;
   // A wildcard finds no entry.
-  const bool found = dos::FindHostEntry(path, entry) == dos::Error::None && entry.directory;
-  listing.hostRefusal = 0;
-  return found ? entry.path : std::string();
+  if (LookUpHostEntry(spec, found) || !found.entry.directory) return {};
+  return found.entry.path;
 }
 
 // Enters DIRECTORY: the host directory of that path, else the one it names as a program path.
 bool EnterDirectory(const std::string& directory) {
   if (::chdir(directory.c_str()) == 0) return true;
   const int hostRefusal = errno;
-  const std::string programDirectory = ProgramDirectoryNamed(directory, hostRefusal);
+  const std::string programDirectory = ProgramDirectoryNamed(directory);
   if (!programDirectory.empty() && ::chdir(programDirectory.c_str()) == 0) return true;
   Complain(directory, std::strerror(hostRefusal));
   return false;
@@ -183,10 +164,8 @@ bool IsDotEntry(const dos::SearchRecord& found) {
 }
 
 int ListDirectory(const std::string& directory, const std::string& pattern) {
-  listing.directory = directory;
-  listing.pattern = pattern;
   if (!EnterDirectory(directory)) return kFailure;
-  listing.spec = SpecificationOf(pattern);
+  const Listing listing{directory, pattern, SpecificationOf(pattern)};
   const std::string& spec = listing.spec;
   if (spec.find('?') != std::string::npos) {
     return Complain(pattern, "'?' is no wildcard: tarvek shows its help pages for it; use '*'");
@@ -195,17 +174,24 @@ int ListDirectory(const std::string& directory, const std::string& pattern) {
     return Complain(pattern, "tarvek cuts its arguments at blanks: a specification holds none");
   }
   std::string lines;
-  std::string name = FirstEntry(spec, dos::kDirectory);
+  std::string name;
+  if (const Failure failure = TryFirstEntry(spec, dos::kDirectory, name)) {
+    return ComplainOfRefusedListing(listing, failure.number);
+  }
   // tarvek takes a missing directory as one without matching files; a listing of it is an
-  // error. A directory that cannot be read has ended the listing already.
+  // error.
   if (const dos::Error error = dos::GetExtendedError().code;
       name.empty() && error != dos::Error::None && error != dos::Error::NoMoreFiles) {
-    return Complain(pattern.empty() ? directory : pattern, ErrorText(OpenFailureNumber(error)));
+    return ComplainOfRefusal(listing, OpenFailureNumber(error));
   }
-  for (; !name.empty(); name = NextMatch()) {
-    if (IsDotEntry(FoundEntry())) continue;
-    lines += EntryLine(FoundEntry());
-    lines += '\n';
+  while (!name.empty()) {
+    if (!IsDotEntry(FoundEntry())) {
+      lines += EntryLine(FoundEntry());
+      lines += '\n';
+    }
+    if (const Failure failure = TryNextMatch(name)) {
+      return ComplainOfRefusedListing(listing, failure.number);
+    }
   }
   return Print(lines);
 }
@@ -226,7 +212,7 @@ int TarvekDir(int argc, const char* const* argv) {
                     "too many arguments: a directory and a pattern at most (quote the "
                     "pattern, or the shell expands it)");
   }
-  SetFatalErrorHandler(EndRefusedListing);
+  SetFatalErrorHandler(EndWithFailure);
   std::set_new_handler(OutOfMemory);
   return ListDirectory(operands.empty() ? std::string(kCurrentDirectory) : operands[0],
                        operands.size() < 2 ? std::string() : operands[1]);

@@ -141,29 +141,25 @@ Arguments ReadArguments(int argc, const char* const* argv) {
   return arguments;
 }
 
-// The finding being checked, for the end that the file services make when they refuse one of
-// its paths. Set before each path is resolved.
+// The check under way, for the warnings about its findings. Set before the first finding.
 struct CheckUnderWay {
   std::string logName;
-  std::size_t line = 0;     // 0 while no finding is checked
-  std::string programPath;  // in code page 850
 };
 CheckUnderWay underWay;
 
-[[noreturn]] void EndRefusedCheck(const Failure& failure, std::source_location) {
-  const int number = failure.number;
-  if (underWay.line == 0) {
-    Complain(kProgram, {}, ErrorText(number));
-  } else {
-    Complain(kProgram, underWay.logName,
-             "line " + std::to_string(underWay.line) + ": " +
-                 EscapedHostText(Utf8FromCp850(underWay.programPath)) + ": " +
-                 std::string(ErrorText(number)));
-  }
+// A path of a finding that tarvek refuses, told with the log's line and the error's text.
+void ComplainOfRefusedPath(std::size_t line, const std::string& programPath, int number) {
+  Complain(kProgram, underWay.logName,
+           "line " + std::to_string(line) + ": " + EscapedHostText(Utf8FromCp850(programPath)) +
+               ": " + std::string(ErrorText(number)));
+}
+
+// Memory that cannot be had ends the check with the error's text.
+[[noreturn]] void EndWithFailure(const Failure& failure, std::source_location) {
+  Complain(kProgram, {}, ErrorText(failure.number));
   std::exit(kTrouble);
 }
 
-// Memory that cannot be had ends the check as the file services' refusals do.
 [[noreturn]] void OutOfMemory() {
   FatalError(kOutOfMemory);
 }
@@ -195,11 +191,6 @@ struct Checked {
   NamedFile b;
   Verdict verdict = Verdict::Gone;
 };
-
-NamedFile NameFileOf(const std::string& programPath) {
-  underWay.programPath = programPath;
-  return NameFile(programPath);
-}
 
 // How a finding is printed: its files by their host paths, or where one names no file by the
 // log's path.
@@ -330,6 +321,7 @@ struct CheckedLog {
   std::vector<Checked> checked;  // each finding whose check could be made
   bool allHold = true;           // each of them still holds
   bool trouble = false;          // a finding could not be checked, which was told
+  bool refused = false;          // a path that tarvek refuses ended the check, which was told
 };
 
 // Checks every finding: a finding whose file cannot be read is told on its line and left out,
@@ -339,11 +331,17 @@ CheckedLog CheckFindings(const std::string& logName, const std::vector<LoggedFin
   CheckedLog log;
   log.checked.reserve(findings.size());
   for (const LoggedFinding& finding : findings) {
-    underWay.line = finding.line;
     Checked c;
     c.finding = &finding;
-    c.a = NameFileOf(finding.source);
-    c.b = NameFileOf(finding.compare);
+    const auto named = [&](const std::string& path, NamedFile& file) {
+      const Failure failure = NameFile(path, file);
+      if (failure) ComplainOfRefusedPath(finding.line, path, failure.number);
+      return !failure;
+    };
+    if (!named(finding.source, c.a) || !named(finding.compare, c.b)) {
+      log.refused = true;
+      break;
+    }
     const FindingCheck check = CheckFinding(finding.kind, c.a, c.b);
     if (check.troubleNumber != 0) {
       Complain(kProgram, logName,
@@ -356,7 +354,6 @@ CheckedLog CheckFindings(const std::string& logName, const std::vector<LoggedFin
     log.allHold = log.allHold && c.verdict != Verdict::NoLonger && c.verdict != Verdict::Gone;
     log.checked.push_back(std::move(c));
   }
-  underWay.line = 0;
   return log;
 }
 
@@ -370,6 +367,7 @@ int CheckLog(const Arguments& arguments) {
   }
   const bool relative = NoteRelativePaths(arguments, logName, reading->findings);
   const CheckedLog log = CheckFindings(logName, reading->findings);
+  if (log.refused) return kTrouble;
   if (relative && !SomeRelativePathNamesAFile(log.checked)) {
     Complain(kProgram, logName,
              "none of its relative paths names a file from " + WorkingDirectoryText() +
@@ -403,7 +401,7 @@ int TarvekLog(int argc, const char* const* argv) {
     ComplainOfUsage(kProgram, arguments.usageError);
     return kTrouble;
   }
-  SetFatalErrorHandler(EndRefusedCheck);
+  SetFatalErrorHandler(EndWithFailure);
   std::set_new_handler(OutOfMemory);
   return CheckLog(arguments);
 }

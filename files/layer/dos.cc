@@ -493,6 +493,27 @@ bool SameFile(std::string_view path, std::string_view otherPath) {
   return one.hostPath == other.hostPath || SameHostFile(one.hostPath, other.hostPath);
 }
 
+Error ProgramPathOfHost(std::string_view hostPath, std::string& programPath) {
+  programPath.clear();
+  if (hostPath.empty() || hostPath.front() != '/') return Fail(Error::PathNotFound);
+  while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.remove_suffix(1);
+  const std::size_t slash = hostPath.rfind('/');
+  const std::string_view directory = hostPath.substr(0, std::max<std::size_t>(slash, 1));
+  std::string shortDirectory;
+  if (!ShortPathOf(directory, shortDirectory)) return Fail(Error::PathNotFound);
+  std::string path = "C:\\" + shortDirectory;
+  if (hostPath.size() > 1) {
+    std::string shortName;
+    if (!ShortNameOfHostName(directory, hostPath.substr(slash + 1), shortName)) {
+      return Fail(Error::FileNotFound);
+    }
+    if (!shortDirectory.empty()) path += '\\';
+    path += shortName;
+  }
+  programPath = std::move(path);
+  return Error::None;
+}
+
 std::string HostPathOf(std::string_view path) {
   HostLocation location;
   if (Locate(path, Freshness::Cached, location).code != Error::None) {

@@ -115,6 +115,13 @@ bool IsOpenForWriting(std::string_view path);
 // or, through a symbolic link, the same file of the host (the host is asked about that).
 bool SameFile(std::string_view path, std::string_view otherPath);
 
+// The program path of an existing host entry given by its absolute host path, without "." or
+// ".." components: "/home/ann/mods/Acid Jazz.mod" is "C:\HOME\ANN\MODS\ACIDJ~RK.MOD", each
+// component the short name of the entry its directory's reading holds, the directories read
+// again before a miss is answered. PathNotFound when a directory of it cannot be found or read,
+// FileNotFound when its last component names no entry.
+Error ProgramPathOfHost(std::string_view hostPath, std::string& programPath);
+
 // The host path that a normalised path reaches, for the report of a failure: the host path of
 // the entry its last component names, else its directory's host path joined with that
 // component as written (UTF-8); where a directory of it cannot be found or read, the host path

@@ -342,6 +342,21 @@ void AddCreatedFile(HostLocation& location, std::string hostName, std::string sh
       WithCreatedFile(*directory.snapshot, std::move(hostName), std::move(shortName), identity);
 }
 
+bool ShortNameOfHostName(std::string_view directoryHostPath, std::string_view hostName,
+                         std::string& shortName) {
+  KnownDirectory* directory = nullptr;
+  bool fresh = false;
+  if (LookUpDirectory(directoryHostPath, directory, fresh).code != Error::None) return false;
+  const DirectoryEntry* entry = directory->snapshot->FindHostName(hostName);
+  if (entry == nullptr && !fresh) {
+    if (TakeNewReading(*directory).code != Error::None) return false;
+    entry = directory->snapshot->FindHostName(hostName);
+  }
+  if (entry == nullptr) return false;
+  shortName = entry->shortName;
+  return true;
+}
+
 bool ShortPathOf(std::string_view hostPath, std::string& shortPath) {
   shortPath.clear();
   const auto find = [](const DirectorySnapshot& snapshot, std::string_view component) {

@@ -47,6 +47,12 @@ void AddCreatedFile(HostLocation& location, std::string hostName, std::string sh
 // a component cannot be found or its directory cannot be read.
 bool ShortPathOf(std::string_view hostPath, std::string& shortPath);
 
+// The short name of the entry with exactly this host name in a host directory, reading the
+// directory again before a miss is answered; false when there is none or the directory cannot
+// be read.
+bool ShortNameOfHostName(std::string_view directoryHostPath, std::string_view hostName,
+                         std::string& shortName);
+
 // The host path of a name in a host directory.
 std::string JoinHostPath(std::string_view directoryPath, std::string_view name);
 
