@@ -26,12 +26,12 @@ int OpenAt(int directoryFd, const char* name, int flags, mode_t mode) {
   return RetryInterrupted([&] { return ::openat(directoryFd, name, flags, mode); });
 }
 
-HostFile OpenRegularFile(int directoryFd, const char* name, Access access) {
+HostFile OpenRegularFile(int directoryFd, const char* name, Access access, int extraFlags) {
   HostFile file;
-  file.fd = OpenAt(directoryFd, name, OpenFlags(access) | kOpenSafety);
+  file.fd = OpenAt(directoryFd, name, OpenFlags(access) | kOpenSafety | extraFlags);
   if (file.fd < 0 && errno == EROFS) {
     file.writeProtected = true;
-    file.fd = OpenAt(directoryFd, name, O_RDONLY | kOpenSafety);
+    file.fd = OpenAt(directoryFd, name, O_RDONLY | kOpenSafety | extraFlags);
   }
   if (file.fd < 0) {
     file.error = errno;
@@ -49,6 +49,7 @@ HostFile OpenRegularFile(int directoryFd, const char* name, Access access) {
     return file;
   }
   file.identity = IdentityOf(info);
+  file.size = static_cast<uint64_t>(info.st_size);
   return file;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "files/layer/dos_types.h"
 #include "files/layer/file_identity.h"
@@ -38,6 +39,7 @@ struct HostFile {
   // The name led to something that opened but is no regular file: let go again at once.
   bool notRegular = false;
   FileIdentity identity;  // of the file opened
+  uint64_t size = 0;      // its size when it opened
   // Opened with write access on a read-only file system: fd only reads, and the layer answers
   // the first write or cut with the write-protection failure.
   bool writeProtected = false;
@@ -48,6 +50,7 @@ struct HostFile {
 // access with write opens for reading, writeProtected, as a write-protected disk did. Only a
 // regular file stays open: whatever else the name leads to by the time of the open (a device, a
 // FIFO, a directory) is closed at once, unread, and refused with EACCES and notRegular.
-HostFile OpenRegularFile(int directoryFd, const char* name, Access access);
+// extraFlags are added to the open's own (O_NOFOLLOW, O_NOATIME for a caller that asks).
+HostFile OpenRegularFile(int directoryFd, const char* name, Access access, int extraFlags = 0);
 
 }  // namespace tarvek::dos
