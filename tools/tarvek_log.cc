@@ -87,8 +87,9 @@ up to that line.
 
 Exit status: 0 when every finding still holds, 1 when any is no-longer or gone,
 2 after an error: a wrong command line, a log that cannot be read or is no
-tarvek log; also, once the rest is printed, a finding whose file cannot be read
-(told on standard error and left out) and a log that ends inside a line.
+tarvek log; also, once the rest is printed, a finding with a path that tarvek
+refuses or a file that cannot be read (told on standard error and left out) and
+a log that ends inside a line.
 )";
 
 constexpr std::string_view kVersion =
@@ -141,17 +142,15 @@ Arguments ReadArguments(int argc, const char* const* argv) {
   return arguments;
 }
 
-// The check under way, for the warnings about its findings. Set before the first finding.
-struct CheckUnderWay {
-  std::string logName;
-};
-CheckUnderWay underWay;
-
-// A path of a finding that tarvek refuses, told with the log's line and the error's text.
-void ComplainOfRefusedPath(std::size_t line, const std::string& programPath, int number) {
-  Complain(kProgram, underWay.logName,
-           "line " + std::to_string(line) + ": " + EscapedHostText(Utf8FromCp850(programPath)) +
-               ": " + std::string(ErrorText(number)));
+// A path of a finding that tarvek refuses, told with the log's line, the error's text and the
+// rule that refused it.
+void ComplainOfRefusedPath(const std::string& logName, std::size_t line,
+                           const std::string& programPath, const Failure& failure) {
+  std::string message = "line " + std::to_string(line) + ": " +
+                        EscapedHostText(Utf8FromCp850(programPath)) + ": " +
+                        std::string(ErrorText(failure.number));
+  if (!failure.reason.empty()) message += ": " + EscapedHostText(failure.reason);
+  Complain(kProgram, logName, message);
 }
 
 // Memory that cannot be had ends the check with the error's text.
@@ -215,7 +214,8 @@ std::string ViewsReason(ViewCheck::Spread spread) {
 
 // The findings, each pair of identical files whose files may be two views of one file warned
 // of first.
-std::string FindingOutput(const Arguments& arguments, const std::vector<Checked>& checked) {
+std::string FindingOutput(const Arguments& arguments, const std::string& logName,
+                          const std::vector<Checked>& checked) {
   ViewCheck views;
   std::vector<ShownFinding> shown;
   shown.reserve(checked.size());
@@ -225,7 +225,7 @@ std::string FindingOutput(const Arguments& arguments, const std::vector<Checked>
     const dos::HostEntry* const files[] = {&*c.a.file, &*c.b.file};
     if (const ViewCheck::Spread spread = views.SpreadOf(files);
         spread != ViewCheck::Spread::OneKind) {
-      Complain(kProgram, underWay.logName,
+      Complain(kProgram, logName,
                "line " + std::to_string(c.finding->line) + ": " + EscapedHostText(c.a.file->path) +
                    " and " + EscapedHostText(c.b.file->path) + " may be two views of one file" +
                    ViewsReason(spread));
@@ -236,7 +236,8 @@ std::string FindingOutput(const Arguments& arguments, const std::vector<Checked>
 
 // The groups of identical files, each group that may hold two views of one file warned of
 // first.
-std::string GroupOutput(GroupForm form, const std::vector<Checked>& checked) {
+std::string GroupOutput(GroupForm form, const std::string& logName,
+                        const std::vector<Checked>& checked) {
   IdenticalGroups groups;
   for (const Checked& c : checked) {
     if (c.verdict == Verdict::Identical) groups.Join(*c.a.file, *c.b.file);
@@ -252,7 +253,7 @@ std::string GroupOutput(GroupForm form, const std::vector<Checked>& checked) {
     }
     if (const ViewCheck::Spread spread = views.SpreadOf(files);
         spread != ViewCheck::Spread::OneKind) {
-      Complain(kProgram, underWay.logName,
+      Complain(kProgram, logName,
                "the group of " + EscapedHostText(group.front().path) +
                    " may hold two views of one file" + ViewsReason(spread));
     }
@@ -321,13 +322,11 @@ struct CheckedLog {
   std::vector<Checked> checked;  // each finding whose check could be made
   bool allHold = true;           // each of them still holds
   bool trouble = false;          // a finding could not be checked, which was told
-  bool refused = false;          // a path that tarvek refuses ended the check, which was told
 };
 
-// Checks every finding: a finding whose file cannot be read is told on its line and left out,
-// and the others are checked all the same.
+// Checks every finding: a finding with a path that tarvek refuses, or a file that cannot be
+// read, is told on its line and left out, and the others are checked all the same.
 CheckedLog CheckFindings(const std::string& logName, const std::vector<LoggedFinding>& findings) {
-  underWay.logName = logName;
   CheckedLog log;
   log.checked.reserve(findings.size());
   for (const LoggedFinding& finding : findings) {
@@ -335,12 +334,12 @@ CheckedLog CheckFindings(const std::string& logName, const std::vector<LoggedFin
     c.finding = &finding;
     const auto named = [&](const std::string& path, NamedFile& file) {
       const Failure failure = NameFile(path, file);
-      if (failure) ComplainOfRefusedPath(finding.line, path, failure.number);
+      if (failure) ComplainOfRefusedPath(logName, finding.line, path, failure);
       return !failure;
     };
     if (!named(finding.source, c.a) || !named(finding.compare, c.b)) {
-      log.refused = true;
-      break;
+      log.trouble = true;
+      continue;
     }
     const FindingCheck check = CheckFinding(finding.kind, c.a, c.b);
     if (check.troubleNumber != 0) {
@@ -367,14 +366,14 @@ int CheckLog(const Arguments& arguments) {
   }
   const bool relative = NoteRelativePaths(arguments, logName, reading->findings);
   const CheckedLog log = CheckFindings(logName, reading->findings);
-  if (log.refused) return kTrouble;
   if (relative && !SomeRelativePathNamesAFile(log.checked)) {
     Complain(kProgram, logName,
              "none of its relative paths names a file from " + WorkingDirectoryText() +
                  ": give -C the directory the run was made in");
   }
-  const std::string out = arguments.groupForm ? GroupOutput(*arguments.groupForm, log.checked)
-                                              : FindingOutput(arguments, log.checked);
+  const std::string out = arguments.groupForm
+                              ? GroupOutput(*arguments.groupForm, logName, log.checked)
+                              : FindingOutput(arguments, logName, log.checked);
   if (!PrintOut(kProgram, out)) return kTrouble;
   if (reading->cutInside != 0) {
     Complain(kProgram, logName,

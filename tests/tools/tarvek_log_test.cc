@@ -358,7 +358,6 @@ TEST(TarvekLog, ErrorsAreToldOnStandardErrorWithExitCodeTwo) {
   dir.WriteFile("song.mod", Module("song", 1));
   const std::string heading = "TARVEK Log File ..... 03-07-1994 21:15:42\r\n\r\n";
   dir.WriteFile("bad.log", heading + "Duplicates....: C:SONG.MOD\r\n");
-  dir.WriteFile("drive.log", heading + "Duplicates....: D:X.MOD     C:SONG.MOD\r\n");
   dir.WriteFile("good.log", heading);
   const std::string tryHelp = "Try 'tarvek-log --help' for more information.\n";
   struct Case {
@@ -380,7 +379,6 @@ TEST(TarvekLog, ErrorsAreToldOnStandardErrorWithExitCodeTwo) {
        "tarvek-log: bad.log: line 3: its two paths cannot be told apart: no blanks up to a zone "
        "of 14 columns stand between them\n"},
       {{"-C", "nosuch", "good.log"}, "tarvek-log: nosuch: No such file or directory\n"},
-      {{"-C.", "drive.log"}, "tarvek-log: drive.log: line 3: D:X.MOD: Device unavailable\n"},
   };
   for (const Case& c : cases) {
     const ProgramResult run = RunTarvekLog(c.arguments, dir.path());
@@ -388,6 +386,35 @@ TEST(TarvekLog, ErrorsAreToldOnStandardErrorWithExitCodeTwo) {
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(run.output, "");
   }
+}
+
+// A path that tarvek would refuse (another drive, a path too long, a name no eight-three name
+// can be made of) is the trouble of its finding alone: told on its line with the rule that
+// refused it, and the other findings are checked and printed.
+TEST(TarvekLog, APathThatTarvekRefusesIsTheTroubleOfItsFindingAlone) {
+  TempDir dir;
+  dir.WriteFile("song.mod", Module("song", 1));
+  dir.WriteFile("copy.mod", Module("song", 1));
+  std::string tooLong = "C:/";
+  for (int i = 0; i < 15; ++i) tooLong += "ABCDEFGH/";
+  tooLong += "X.MOD";
+  const std::string lines[] = {"Duplicates....: D:X.MOD     C:SONG.MOD",
+                               "Duplicates....: C:COPY.MOD  " + tooLong,
+                               "Duplicates....: C:COPY.MOD  C:SONG.MOD"};
+  std::string log = "TARVEK Log File ..... 03-07-1994 21:15:42\r\n\r\n";
+  for (const std::string& line : lines) log += line + "\r\n";
+  dir.WriteFile("RUN.LOG", log);
+  const ProgramResult run = RunTarvekLog({"-C", dir.path(), dir.Join("RUN.LOG")}, "/");
+  EXPECT_EQ(run.exitCode, kTrouble);
+  EXPECT_EQ(run.errors, "tarvek-log: " + dir.Join("RUN.LOG") +
+                            ": line 3: D:X.MOD: Device unavailable: there is no drive D:, the "
+                            "host's root is drive C:\n"
+                            "tarvek-log: " +
+                            dir.Join("RUN.LOG") + ": line 4: " + tooLong +
+                            ": Bad file name: the path is longer than 129 characters\n");
+  const std::vector<Row> rows = {
+      {"identical", "duplicate", dir.Join("copy.mod"), dir.Join("song.mod")}};
+  EXPECT_EQ(TableRows(run.output), rows);
 }
 
 // A file of a finding that the user may not read: that finding cannot be checked, which is
