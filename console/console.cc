@@ -55,7 +55,8 @@ struct ConsoleState {
   // Redirected standard input reached its end (or cannot be read): it holds no key, and no
   // poll reads it again.
   bool inputEnded = false;
-  bool ending = false;  // the end by SIGTERM or SIGHUP has begun
+  // The end by SIGTERM or SIGHUP, or by a standard output that refused a write, has begun.
+  bool ending = false;
   // Warnings for standard error held while the display route draws on the same terminal.
   std::string heldWarnings;
   StreamPrintTarget stream{StandardOutputStream()};
@@ -177,6 +178,17 @@ void EndOnSignal() {
   EndProgram(kSignalExitBase + signal);
 }
 
+// A standard output that refused a write ends the program where it asks for a key, as an end
+// signal does: between two comparisons, never between a finding shown and the finding logged.
+// What the run would show is lost, so it stops at once instead of comparing on.
+void EndOnOutputFailure() {
+  ConsoleState& state = State();
+  const int failure = StandardOutputStream().failure();
+  if (failure == 0 || state.ending) return;
+  state.ending = true;
+  EndProgram(OutputFailureExitCode(failure));
+}
+
 // Everything printed so far reaches standard output, and everything logged the disk: before a
 // wait for a key or a read of standard input, where the program may be killed while it waits.
 void WriteOut() {
@@ -197,6 +209,7 @@ std::string ReadStreamKey() {
   for (;;) {
     NoticeSignals();
     EndOnSignal();
+    EndOnOutputFailure();
     if (TakeBreakRequest()) return kBreakKey;
     const sigset_t watched = WatchedSignals();
     sigset_t before;
@@ -320,6 +333,7 @@ std::string PollKey() {
   ConsoleState& state = State();
   NoticeSignals();
   EndOnSignal();
+  EndOnOutputFailure();
   if (TakeBreakRequest()) return kBreakKey;
   if (state.keyboard) {
     if (state.terminal) state.terminal->Tick();

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/coarse_clock.h"
+#include "console/output_stream.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/terminal.h"
@@ -39,7 +40,8 @@ int OpenOwnTerminal() {
 
 }  // namespace
 
-Keyboard::Keyboard() : fd_(OpenOwnTerminal()), ownDescriptor_(fd_ >= 0) {
+Keyboard::Keyboard()
+    : fd_(OpenOwnTerminal()), ownDescriptor_(fd_ >= 0), watchOutput_(!isatty(STDOUT_FILENO)) {
   if (ownDescriptor_) return;
   fd_ = STDIN_FILENO;
   // The flags of standard input are the shell's too: given back at every end.
@@ -135,9 +137,18 @@ void Keyboard::Wait() {
       }
       limit = &timeout;
     }
-    pollfd input{fd_, POLLIN, 0};
-    const int ready = ppoll(&input, holdsTerminal_ ? 1 : 0, limit, &before);
-    if (ready > 0) {
+    // Standard output that is no terminal is watched too: a pager that quits while the run
+    // waits for a key leaves it nothing to show, and the wait ends for the end that follows.
+    // Events 0: only an error or a hang-up is reported.
+    pollfd watched[] = {{fd_, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+    pollfd& input = watched[0];
+    pollfd& output = watched[1];
+    if (!holdsTerminal_) input.fd = -1;
+    if (!watchOutput_) output.fd = -1;
+    const int ready = ppoll(watched, 2, limit, &before);
+    if (ready > 0 && (output.revents & (POLLERR | POLLHUP)) != 0) {
+      StandardOutputStream().Refused(EPIPE);
+    } else if (ready > 0) {
       if ((input.revents & POLLIN) == 0) {
         sigprocmask(SIG_SETMASK, &before, nullptr);
         EndOnHangup();

@@ -34,9 +34,10 @@ class Keyboard {
   // arrived since the last read; an Esc alone becomes a key once kEscapeWait has passed.
   std::string Poll();
 
-  // Sleeps until input may be waiting, a watched signal arrived or a lone Esc is due. While
-  // the terminal is not taken, input is not watched: the SIGCONT that interrupted the Start
-  // asks the next console operation for another.
+  // Sleeps until input may be waiting, a watched signal arrived, a lone Esc is due or standard
+  // output, when it is no terminal, can take nothing more (a pager that quit: kept as the
+  // stream's failure). While the terminal is not taken, input is not watched: the SIGCONT that
+  // interrupted the Start asks the next console operation for another.
   void Wait();
 
   // Drops every key typed and not yet taken.
@@ -50,6 +51,7 @@ class Keyboard {
   // flags are shared with the shell.
   int fd_;
   bool ownDescriptor_;
+  bool watchOutput_;  // standard output is no terminal: a wait watches it for a closed pipe
   KeyDecoder decoder_;
   std::deque<std::string> keys_;
   // Set by a Start that put the terminal in raw mode, cleared by one that a signal

@@ -106,7 +106,7 @@ void OutputStream::Append(std::string_view bytes) {
   if (bytes.size() > buffer_.size() - size_) {
     Flush();
     if (bytes.size() > buffer_.size()) {
-      WriteFully(STDOUT_FILENO, bytes);
+      WriteNow(bytes);
       return;
     }
   }
@@ -163,7 +163,7 @@ void OutputStream::WriteRaw(std::string_view bytes) {
   for (char c : bytes) Advance(static_cast<unsigned char>(c));
 }
 
-void WriteFully(int fd, std::string_view bytes) {
+int WriteFully(int fd, std::string_view bytes) {
   // Once SIGTERM or SIGHUP came, no write may wait long for an output that takes nothing more
   // (a terminal nobody reads): from then on the descriptor is written without blocking, and
   // what a short wait cannot place is dropped, so the program ends.
@@ -179,17 +179,28 @@ void WriteFully(int fd, std::string_view bytes) {
       // Another program left the shared descriptor non-blocking, or the end made it so: wait
       // until it takes more.
       if (!Writable(fd, endWrite.active() ? kEndWaitMilliseconds : kFullWaitMilliseconds)) {
-        return;
+        return 0;
       }
     } else {
-      return;
+      // A write that takes nothing and reports nothing cannot be made to take more.
+      return n < 0 ? errno : EIO;
     }
   }
+  return 0;
 }
 
 void OutputStream::Flush() {
-  WriteFully(STDOUT_FILENO, std::string_view(buffer_.data(), size_));
+  WriteNow(std::string_view(buffer_.data(), size_));
   size_ = 0;
+}
+
+void OutputStream::WriteNow(std::string_view bytes) {
+  if (failure_ != 0 || bytes.empty()) return;
+  failure_ = WriteFully(STDOUT_FILENO, bytes);
+}
+
+void OutputStream::Refused(int hostError) {
+  if (failure_ == 0) failure_ = hostError;
 }
 
 OutputStream& StandardOutputStream() {

@@ -10,12 +10,14 @@
 
 namespace tarvek {
 
-// Writes all of bytes to fd, waiting while a non-blocking descriptor is full. Gives up on an
-// error (a closed pipe, a terminal gone, a full disk): the rest is dropped.
-void WriteFully(int fd, std::string_view bytes);
+// Writes all of bytes to fd, waiting while a non-blocking descriptor is full. Returns 0, or the
+// host's error when the descriptor refused a write (a closed pipe, a full disk, a terminal
+// gone): the rest is not written. What an output full for too long does not take is dropped.
+int WriteFully(int fd, std::string_view bytes);
 
-// The buffered byte stream on standard output. A write that fails (a closed pipe, a full disk)
-// drops what it could not write; the program goes on as it would with a lost console.
+// The buffered byte stream on standard output. A write that standard output refuses is kept
+// as the stream's failure: from then on nothing more is written there, and the console ends
+// the program at its next key test (console/program_end.h says with which exit code).
 class OutputStream {
  public:
   // Screen text: CR and LF each become the pair CR LF; the stream column follows every byte.
@@ -30,6 +32,15 @@ class OutputStream {
   void WriteRaw(std::string_view bytes);
   // Hands everything buffered to standard output.
   void Flush();
+  // Writes bytes to standard output at once, past the buffer (the display route's frames),
+  // with the failure kept as Flush keeps it.
+  void WriteNow(std::string_view bytes);
+  // A standard output that can take nothing more, as a refused write would show it: a pipe
+  // whose reader has gone, seen by a wait before any write is refused.
+  void Refused(int hostError);
+
+  // The host's error of the first write that standard output refused; 0 while none was.
+  int failure() const { return failure_; }
 
   // 1-based: 1 after 0Ah to 0Dh, the next of 9, 17, 25, ... after 09h, +1 for any other byte.
   // It may pass 80, and it wraps as an 8-bit count (257 is 1 again).
@@ -47,6 +58,7 @@ class OutputStream {
   std::size_t size_ = 0;
   int column_ = 1;
   bool glyphs_ = false;
+  int failure_ = 0;
 };
 
 // The one output stream of the program.

@@ -304,7 +304,7 @@ void Terminal::MoveTerminalCursor(int row, int column) {
 
 void Terminal::Send() {
   if (out_.empty()) return;
-  WriteFully(STDOUT_FILENO, out_);
+  StandardOutputStream().WriteNow(out_);
   out_.clear();
 }
 

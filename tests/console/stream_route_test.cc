@@ -104,15 +104,15 @@ TEST(StreamRoute, FatalErrorWritesTheReportAndNoPrompt) {
   EXPECT_EQ(result.output.substr(result.output.size() - 2), "\r\n");
 }
 
-// A reader that went away makes the writes fail; the program goes on to its normal end instead
-// of dying by SIGPIPE.
-TEST(StreamRoute, ClosedPipeDropsTheOutputAndTheEndIsNormal) {
+// A reader that went away makes the writes fail; the program ends at its end as a writer of a
+// pipeline whose reader has gone does, with 141, and says nothing of it.
+TEST(StreamRoute, ClosedPipeEndsTheProgramAsAPipelineExpects) {
   RunOptions options;
   options.program = "/bin/sh";
   options.arguments = {"-c", "(\"$0\" line x sleep 300 line y; echo \"exit $?\" >&2) | true",
                        CONSOLE_DRIVER};
   const ProgramResult result = test::RunProgram(options);
-  EXPECT_EQ(result.errors, "exit 0\n");
+  EXPECT_EQ(result.errors, "exit 141\n");
 }
 
 // With standard output closed, a file opened later must not take its number: the screen's

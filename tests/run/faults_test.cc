@@ -314,9 +314,10 @@ TEST(Faults, FatalErrorsWithTheLogOpenKeepEveryFindingMade) {
   }
 }
 
-// Output that goes nowhere does not stop the run: with standard output closed, or a pipe whose
-// reader has gone, the run ends normally with the same log as a run that is watched.
-TEST(Faults, StandardOutputClosedOrABrokenPipeLeaveTheRunAndTheLogWhole) {
+// Standard output closed before the start is /dev/null: the run goes on to its end with the same
+// log as a run that is watched. A pipe whose reader has gone ends the run as a pipeline expects
+// (141), its log whole: the findings logged so far, every line complete.
+TEST(Faults, StandardOutputClosedRunsOnAndABrokenPipeEndsTheRunWithTheLogWhole) {
   constexpr int kModules = 40;
   TempDir dir;
   WriteCollection(dir, kModules);
@@ -327,20 +328,28 @@ TEST(Faults, StandardOutputClosedOrABrokenPipeLeaveTheRunAndTheLogWhole) {
   struct Case {
     const char* name;
     const char* shell;  // runs "$0" "$@", the program and its arguments
+    int exitCode;
   };
   const Case cases[] = {
-      {"standard output closed", "exec \"$0\" \"$@\" >&-"},
+      {"standard output closed", "exec \"$0\" \"$@\" >&-", 0},
       // The reader closes its end at once; pipefail passes on the program's exit code.
-      {"broken pipe", "set -o pipefail; \"$0\" \"$@\" | (exec 0<&-; true)"},
+      {"broken pipe", "set -o pipefail; \"$0\" \"$@\" | (exec 0<&-; true)", 141},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtySession session(
         {.argv = {"/bin/bash", "-c", c.shell, TARVEK_BINARY, "*.MOD", "*.MOD", "RUN.LOG"},
          .workingDirectory = dir.path()});
-    EXPECT_EQ(session.WaitForExit(), 0) << session.Output();
+    EXPECT_EQ(session.WaitForExit(), c.exitCode) << session.Output();
     ExpectConsoleHandedBack(session);
-    EXPECT_EQ(FindingLines(dir.ReadFileText("RUN.LOG")), reference);
+    const std::vector<std::string> findings = FindingLines(dir.ReadFileText("RUN.LOG"));
+    if (c.exitCode == 0) {
+      EXPECT_EQ(findings, reference);
+    } else {
+      ASSERT_LE(findings.size(), reference.size());
+      EXPECT_EQ(findings,
+                std::vector<std::string>(reference.begin(), reference.begin() + findings.size()));
+    }
     ExpectUnchanged(before, dir);
   }
 }

@@ -72,5 +72,26 @@ TEST(SharedTerminal, APagerTakingTheKeysOfATerminalThatCannotBeOpenedAgain) {
   ExpectRunEndsBesideThePager("setpriv --reuid=nobody --regid=nogroup --clear-groups");
 }
 
+// A pager that quits while the run waits for a key leaves the run nothing to show: the run ends
+// at once, as a writer in a pipeline whose reader has gone (141), without a key, the terminal as
+// it found it.
+TEST(SharedTerminal, ThePagerQuittingDuringAWaitEndsTheRun) {
+  TempDir dir;
+  dir.WriteFile("A.MOD", Module("song", 1));
+  dir.WriteFile("B.MOD", Module("song", 1));
+  const TreeState before = TreeStateOf(dir.path());
+  // The pager reads up to the wait, then quits.
+  PtySession session({.argv = {"/bin/sh", "-c",
+                               "{ \"$0\" '*.MOD'; echo \"rc=$?\" >/dev/tty; } | "
+                               "{ grep -q 'Press any key'; echo 'pager quit' >/dev/tty; }",
+                               TARVEK_BINARY},
+                      .workingDirectory = dir.path()});
+  EXPECT_TRUE(session.WaitForText("pager quit")) << session.ScreenText();
+  EXPECT_TRUE(session.WaitForText("rc=141")) << session.ScreenText();
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_TRUE(session.ModesRestored());
+  EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "");
+}
+
 }  // namespace
 }  // namespace tarvek::test
