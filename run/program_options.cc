@@ -42,7 +42,8 @@ ProgramArguments ReadProgramArguments(int argc, const char* const* argv) {
       arguments.operands.push_back(argv[i]);
     }
   }
-  // The help pages win, as a '?' anywhere asks for them whatever else the arguments hold.
+  // The usage text wins, as a '?' anywhere asks for the help pages whatever else the arguments
+  // hold.
   arguments.option = help      ? ProgramOption::Help
                      : version ? ProgramOption::Version
                                : ProgramOption::None;

@@ -1,6 +1,6 @@
 #pragma once
 // The options that Linux users type, taken from the arguments before the command tail is made
-// of the rest: --help and -h ask for the help pages, --version for the version line, and --
+// of the rest: --help and -h ask for the usage text, --version for the version line, and --
 // ends the options. Only a whole argument, written exactly so, is an option; every other
 // argument, one that begins with '-' included, is a specification or a part of the log's name.
 

@@ -14,6 +14,7 @@
 #include "run/help_pages.h"
 #include "run/program_options.h"
 #include "run/run_setup.h"
+#include "run/usage.h"
 
 #if defined(__SANITIZE_THREAD__)
 // The thread sanitizer build ends the program at the first report, whatever end the run would
@@ -59,16 +60,16 @@ constexpr int kNoMatchExitCode = 1;
 
 void Run(int argc, char** argv) {
   std::set_new_handler(OutOfMemory);
-  // The options come before the tail is made: the version line needs nothing of the console.
+  // The options come before the tail is made: the usage text and the version line need
+  // nothing of the console.
   const ProgramArguments arguments = ReadProgramArguments(argc, argv);
+  if (arguments.option == ProgramOption::Help) ShowUsage();
   if (arguments.option == ProgramOption::Version) ShowVersion();
   StartConsole();
   NameList sourceNames;
   NameList compareNames;
   const CommandTail commandTail = ReadCommandTail(arguments.operands);
-  if (arguments.option == ProgramOption::Help || WantsHelp(commandTail.text)) {
-    ShowHelp(kTitleLine);
-  }
+  if (WantsHelp(commandTail.text)) ShowHelp(kTitleLine);
   const RunSetup setup = SetUpRun(commandTail);
 
   const int sourceCount = FillNameList(sourceNames, setup.sourceSpec);

@@ -1,5 +1,5 @@
 // The help pages on the stream route: page 1 byte for byte, the key between the pages, the line
-// structure of page 2, and no file created.
+// structure of page 2, and no file created; and the usage text and version line of the options.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/run/run_fixture.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -103,11 +104,6 @@ TEST(HelpPages, ShownForAnEmptyTailOrAQuestionMarkAnywhere) {
                                             {"a?.mod"},
                                             {"a*.mod", "b*.mod", "dups?.log"},
                                             {"?", "b.mod", "dups.log"},
-                                            // The options Linux users type, anywhere.
-                                            {"--help"},
-                                            {"-h", "dups.log"},
-                                            {"a*.mod", "b*.mod", "dups.log", "--help"},
-                                            {"--version", "-h"},
                                             {"--", "?"}};
   const std::string pageOne = PageOne();
   for (const std::vector<std::string>& arguments : tails) {
@@ -122,6 +118,37 @@ TEST(HelpPages, ShownForAnEmptyTailOrAQuestionMarkAnywhere) {
     ExpectPageTwo(std::string_view(run.output).substr(pageOne.size()));
     EXPECT_EQ(EntriesIn(dir.path()), 0u) << "a file was created";
   }
+}
+
+// --help and -h, anywhere and before --version, print the plain usage text on standard output,
+// without the screen: on a terminal no clear, no raw mode, no sequence at all. Nothing is run,
+// nothing created.
+TEST(UsageOption, PrintsThePlainUsageTextWithoutTheScreen) {
+  const std::vector<std::string> tails[] = {{"--help"},
+                                            {"-h", "dups.log"},
+                                            {"a*.mod", "b*.mod", "dups.log", "--help"},
+                                            {"--version", "-h"}};
+  std::string usage;
+  for (const std::vector<std::string>& arguments : tails) {
+    TempDir dir;
+    dir.WriteFile("a.mod", Module("a", 1));
+    const ProgramResult run = RunProgram(arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(run.output.starts_with("Usage: tarvek 'SOURCESPEC' ['COMPARESPEC' [LOGFILE]]\n"))
+        << run.output;
+    EXPECT_EQ(run.output.find('\r'), std::string::npos);
+    if (usage.empty()) usage = run.output;
+    EXPECT_EQ(run.output, usage);
+    EXPECT_EQ(EntriesIn(dir.path()), 1u) << "a file was created";
+  }
+  // On a terminal: the same text, its line feeds made CR LF by the terminal alone.
+  PtySession session({.argv = {TARVEK_BINARY, "--help"}});
+  EXPECT_EQ(session.WaitForExit(), 0);
+  std::string shown;
+  for (const char c : usage) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(session.Output(), shown);
+  EXPECT_TRUE(session.ModesRestored());
 }
 
 // --version prints one line for scripts and people, without the screen, and runs nothing.
