@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "console/fatal_error.h"
 #include "console/file_channels.h"
@@ -23,7 +24,6 @@
 #include "console/screen_target.h"
 #include "console/signals.h"
 #include "console/terminal.h"
-#include "files/header_read_ahead.h"
 #include "files/layer/file_identity.h"
 
 namespace tarvek {
@@ -59,6 +59,7 @@ struct ConsoleState {
   bool ending = false;
   // Warnings for standard error held while the display route draws on the same terminal.
   std::string heldWarnings;
+  BeforeUserActs beforeUserActs;  // set by the run
   StreamPrintTarget stream{StandardOutputStream()};
 
   // A return from main without a program end still hands the console back.
@@ -160,7 +161,7 @@ void NoticeSignals() {
   }
   if (continued) {
     // Files may have changed while the program stood still: nothing read before is used.
-    DropReadsAhead();
+    BeforeUserMayAct();
     TakeTerminalAgain();
   } else if (resized && state.terminal) {
     state.terminal->Redraw();
@@ -295,6 +296,15 @@ void ReleaseConsole() {
   state.heldWarnings.clear();
 }
 
+BeforeUserActs SetBeforeUserActs(BeforeUserActs action) {
+  return std::exchange(State().beforeUserActs, std::move(action));
+}
+
+void BeforeUserMayAct() {
+  const ConsoleState& state = State();
+  if (state.beforeUserActs) state.beforeUserActs();
+}
+
 void ClearScreen() {
   ConsoleState& state = State();
   NoticeSignals();
@@ -356,7 +366,7 @@ void WaitForKey() {
   if (state.inputEnded) return;
   WriteOut();
   // The user may act on the files while the program waits: nothing read ahead is used after.
-  DropReadsAhead();
+  BeforeUserMayAct();
   for (;;) {
     if (!PollKey().empty()) return;
     // The stream route comes back empty only at the end of its input; its read blocks.

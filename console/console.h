@@ -4,6 +4,7 @@
 // route (the terminal, or standard input and output as byte streams) is decided once, at start.
 
 #include <cstdint>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -28,6 +29,18 @@ void StartConsole();
 // Hands the console back: draws the last frame, shows the cursor at the print position, writes
 // out the output stream, restores the terminal's settings. Safe to call more than once.
 void ReleaseConsole();
+
+// What the run does before the user may act on its files, such as dropping the headers it read
+// ahead of its pass: called before a wait for a key that waits, once the program is continued
+// after a stop, and at every end of the program. Empty for nothing.
+using BeforeUserActs = std::function<void()>;
+
+// Installs the action for the rest of the run, or until the next call, and returns the one
+// installed before, so that whoever installs one can give the old one back.
+BeforeUserActs SetBeforeUserActs(BeforeUserActs action);
+
+// Calls the installed action, if any: for the program's ends, and the console's own waits.
+void BeforeUserMayAct();
 
 // Blanks the whole screen and puts the print position at row 1, column 1.
 void ClearScreen();

@@ -12,14 +12,13 @@
 #include "console/log_file.h"
 #include "console/output_stream.h"
 #include "console/signals.h"
-#include "files/header_read_ahead.h"
 #include "files/layer/dos.h"
 
 namespace tarvek {
 
 void CloseEveryFile() {
   // No header is read ahead past an end.
-  StopReadAhead();
+  BeforeUserMayAct();
   CloseLog();
   dos::CloseAll();
 }

@@ -13,9 +13,9 @@ inline constexpr int kSignalExitBase = 128;
 // could not show what it found.
 int OutputFailureExitCode(int hostError);
 
-// Stops the header reads ahead, then closes every open file: the log first, its last lines
-// written out, then every handle the file-system layer still holds. A failure while the log is
-// closed is a fatal error.
+// Does what the run asked for before the user may act (SetBeforeUserActs), then closes every
+// open file: the log first, its last lines written out, then every handle the file-system layer
+// still holds. A failure while the log is closed is a fatal error.
 void CloseEveryFile();
 
 // Hands the console back (cursor shown at the print position, the terminal's settings

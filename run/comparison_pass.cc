@@ -9,11 +9,11 @@
 
 #include "console/console.h"
 #include "console/log_file.h"
-#include "files/header_read_ahead.h"
 #include "files/header_relation.h"
 #include "files/module_header.h"
 #include "files/normalize_path.h"
 #include "run/end_run.h"
+#include "run/header_read_ahead.h"
 #include "run/same_file.h"
 
 namespace tarvek {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "files/header_read_ahead.h"
+#include "run/header_read_ahead.h"
 #include "run/run_driver.h"
 
 int main(int argc, char** argv) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "files/module_header.h"
-#include "files/pass_reads.h"
+#include "run/pass_reads.h"
 
 namespace tarvek {
 

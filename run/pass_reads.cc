@@ -1,4 +1,4 @@
-#include "files/pass_reads.h"
+#include "run/pass_reads.h"
 
 namespace tarvek {
 

@@ -1,11 +1,11 @@
-#include "files/read_ring.h"
+#include "run/read_ring.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <utility>
 
-#include "files/futex.h"
+#include "run/futex.h"
 
 namespace tarvek {
 namespace {

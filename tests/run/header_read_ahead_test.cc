@@ -1,4 +1,4 @@
-#include "files/header_read_ahead.h"
+#include "run/header_read_ahead.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "files/normalize_path.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
@@ -73,6 +74,21 @@ TEST_F(HeaderReadAheadTest, EachReadGivesItsFilesHeaderAndADropReadsAgain) {
       }
     }
   }
+}
+
+// The console's moments before the user may act drop the reads ahead as Drop does, for as long
+// as the read-ahead lives.
+TEST_F(HeaderReadAheadTest, ItDropsItsReadsBeforeTheUserMayAct) {
+  {
+    HeaderReadAhead headers(files, 2);
+    EXPECT_EQ(headers.Next(PathOf(0)), Expected(Bytes(0)));
+    EXPECT_EQ(headers.Next(PathOf(1)), Expected(Bytes(1)));
+    BeforeUserMayAct();
+    temp.WriteFile("MODS/" + Name(2), Bytes(2, 1));
+    EXPECT_EQ(headers.Next(PathOf(2)), Expected(Bytes(2, 1)));
+  }
+  // Gone with it.
+  BeforeUserMayAct();
 }
 
 // Workers whose threads cannot be made (a process or memory limit) are left out: the pass gets

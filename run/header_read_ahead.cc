@@ -1,4 +1,4 @@
-#include "files/header_read_ahead.h"
+#include "run/header_read_ahead.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -21,8 +21,8 @@
 #include "files/layer/read_target.h"
 #include "files/layer/retry_interrupted.h"
 #include "files/normalize_path.h"
-#include "files/pass_reads.h"
-#include "files/read_ring.h"
+#include "run/pass_reads.h"
+#include "run/read_ring.h"
 
 namespace tarvek {
 namespace {
@@ -38,9 +38,6 @@ constexpr std::size_t kWorkerStack = 64 * 1024;
 constexpr std::size_t kPassDirectories = 2;
 constexpr int kProcessorsDecide = -1;
 
-// The one read-ahead that runs, for the console's drops and the program's ends: set from its
-// start to its destruction.
-HeaderReadAhead* runningReadAhead = nullptr;
 // The worker count a test program set, or kProcessorsDecide; set once, before any pass.
 int setWorkerCount = kProcessorsDecide;
 
@@ -338,17 +335,15 @@ struct HeaderReadAhead::Workers {
     readyUntil = 0;
   }
 
-  // Ends the workers. Those not in a host call are joined when `join` is set; the others are
-  // left to end on their own, when the host returns (they hold the ring themselves).
-  void Quit(bool join) {
+  // Ends the workers. Those not in a host call are joined; the others are left to end on their
+  // own, when the host returns (they hold the ring themselves).
+  void Quit() {
     const std::vector<int> prompt = ring->Quit();
     // Numbered by the threads made, which may be fewer than the workers asked for.
     std::vector<bool> joinable(threads.size(), false);
-    if (join) {
-      for (int k : prompt) {
-        const auto worker = static_cast<std::size_t>(k);
-        if (worker < threads.size()) joinable[worker] = true;
-      }
+    for (int k : prompt) {
+      const auto worker = static_cast<std::size_t>(k);
+      if (worker < threads.size()) joinable[worker] = true;
     }
     for (std::size_t k = 0; k < threads.size(); ++k) {
       if (joinable[k]) {
@@ -373,13 +368,12 @@ struct HeaderReadAhead::Workers {
 };
 
 HeaderReadAhead::HeaderReadAhead(PassFiles files, int workers, const ThreadStart& start)
-    : workers_(std::make_unique<Workers>(std::move(files), std::max(workers, 0), start)) {
-  runningReadAhead = this;
-}
+    : workers_(std::make_unique<Workers>(std::move(files), std::max(workers, 0), start)),
+      previousBeforeUserActs_(SetBeforeUserActs([this] { Drop(); })) {}
 
 HeaderReadAhead::~HeaderReadAhead() {
-  workers_->Quit(true);
-  if (runningReadAhead == this) runningReadAhead = nullptr;
+  SetBeforeUserActs(std::move(previousBeforeUserActs_));
+  workers_->Quit();
 }
 
 const ModuleHeader& HeaderReadAhead::Next(std::string_view path, std::source_location where) {
@@ -388,14 +382,6 @@ const ModuleHeader& HeaderReadAhead::Next(std::string_view path, std::source_loc
 
 void HeaderReadAhead::Drop() {
   workers_->Drop();
-}
-
-void DropReadsAhead() {
-  if (runningReadAhead != nullptr) runningReadAhead->Drop();
-}
-
-void StopReadAhead() {
-  if (runningReadAhead != nullptr) runningReadAhead->workers_->Quit(false);
 }
 
 }  // namespace tarvek

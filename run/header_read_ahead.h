@@ -12,8 +12,8 @@
 // changes in the layer, the files are resolved again and the reads ahead made again.
 //
 // With a single processor there are no workers: every header is read by the pass itself. A read
-// in flight never holds the pass: dropped before a wait or at an end, it is abandoned, and the
-// worker that makes it drops its result when the host returns.
+// in flight never holds the pass: dropped before the user may act or at an end, it is
+// abandoned, and the worker that makes it drops its result when the host returns.
 
 #include <pthread.h>
 
@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "files/module_header.h"
 
 namespace tarvek {
@@ -53,8 +54,10 @@ using ThreadStart = std::function<int(pthread_t*, const pthread_attr_t*, void* (
 
 class HeaderReadAhead {
  public:
-  // Starts the workers, which wait for the first read. A worker whose thread cannot be made is
-  // left out: the run reads with those there are, and without any the pass reads every header.
+  // Starts the workers, which wait for the first read, and drops the reads ahead before the
+  // user may act on the files (SetBeforeUserActs) until it ends. A worker whose thread cannot
+  // be made is left out: the run reads with those there are, and without any the pass reads
+  // every header.
   explicit HeaderReadAhead(PassFiles files, int workers = ReadAheadWorkerCount(),
                            const ThreadStart& start = pthread_create);
   // Stops the workers; joins those not in a host call, and leaves the others to end when the
@@ -70,25 +73,15 @@ class HeaderReadAhead {
   const ModuleHeader& Next(std::string_view path,
                            std::source_location where = std::source_location::current());
 
-  // Drops the reads ahead, before the user may act on the files: what was read ahead, and what
-  // is in flight, is dropped, and read again from the pass's next read on, so that a file
-  // changed meanwhile is read as it then is. Waits for no read in flight.
+  // Drops the reads ahead: what was read ahead, and what is in flight, is dropped, and read
+  // again from the pass's next read on, so that a file changed meanwhile is read as it then is.
+  // Waits for no read in flight.
   void Drop();
 
  private:
-  friend void DropReadsAhead();
-  friend void StopReadAhead();
   struct Workers;
   std::unique_ptr<Workers> workers_;
+  BeforeUserActs previousBeforeUserActs_;
 };
-
-// Drops the reads ahead of the read-ahead that runs, when one does: for the console, before a
-// wait for a key and once continued after a stop, where the user may have changed files.
-void DropReadsAhead();
-
-// Stops the workers of the read-ahead that runs, when one does, without waiting for any: for
-// the program's ends, which never return to the pass. No worker claims a read once this
-// returns; one that is in a host call drops its result when the host returns.
-void StopReadAhead();
 
 }  // namespace tarvek
