@@ -18,11 +18,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <sched.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +34,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "run/futex.h"
 
 namespace {
 
@@ -101,15 +101,8 @@ void Advance(Position& position, uint64_t count, size_t files) {
   }
 }
 
-void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
-          nullptr, 0);
-}
-
-void FutexWake(std::atomic<uint32_t>& word, int count) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
-          nullptr, 0);
-}
+using tarvek::FutexWait;
+using tarvek::FutexWake;
 
 constexpr uint64_t kSlots = 256;
 constexpr uint64_t kFreeBatch = 64;
