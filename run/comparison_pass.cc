@@ -42,38 +42,32 @@ class Pass {
   Pass(const RunSetup& setup, const NameList& sourceNames, int sourceCount,
        const NameList& compareNames, int compareCount)
       : setup_(setup),
-        sourceDirectory_(NormalizePath(setup.sourcePath).path),
-        compareDirectory_(NormalizePath(setup.comparePath).path),
-        sourceOpenPath_(sourceDirectory_),
         compareFullPath_(setup.comparePath),
-        compareOpenPath_(compareDirectory_),
-        headers_(PassFiles{sourceDirectory_, ListedNames(sourceNames, sourceCount),
-                           compareDirectory_, ListedNames(compareNames, compareCount),
-                           setup.sameDirectory}) {}
+        headers_(PassFiles{NormalizePath(setup.sourcePath).path,
+                           ListedNames(sourceNames, sourceCount),
+                           NormalizePath(setup.comparePath).path,
+                           ListedNames(compareNames, compareCount), setup.sameDirectory}) {}
 
-  void Run(NameList& sourceNames, int sourceCount, const NameList& compareNames, int compareCount) {
-    for (int i = 1; i <= sourceCount; ++i) {
-      std::string& source = sourceNames.slots[i];
-      ShowProgress(i, sourceCount);
-      source.insert(0, setup_.sourcePath);
-      Row(kSourceRow, {"Source File:  ", source, kTwelveSpaces});
-      sourceHeader_ =
-          headers_.Next(WithName(sourceOpenPath_, sourceDirectory_,
-                                 std::string_view(source).substr(setup_.sourcePath.size())));
-      Row(kTitleRow, {"Track Title:  ", TitleOf(sourceHeader_), kTwelveSpaces});
-      const int first = setup_.sameDirectory ? i + 1 : 1;
-      for (int j = first; j <= compareCount; ++j) {
-        const std::string& name = compareNames.slots[j];
-        Row(kComparingRow, {"Comparing..:  ", WithName(compareFullPath_, setup_.comparePath, name),
-                            kEightSpaces, kTwelveSpaces});
-        const ModuleHeader& compareHeader =
-            headers_.Next(WithName(compareOpenPath_, compareDirectory_, name));
-        if (const std::optional<FindingKind> kind = Classify(source, compareHeader)) {
-          ShowFinding(*kind, source, compareFullPath_);
-        }
+  // The pass in the order of its reads (PassReads): each source file's own header, then those
+  // of the compare files it is compared with. The keyboard is polled after every comparison,
+  // and after the last one of each source file.
+  void Run(NameList& sourceNames, int sourceCount, const NameList& compareNames) {
+    while (const std::optional<FileKey> file = headers_.NextFile()) {
+      if (file->source) {
+        BeginSource(sourceNames.slots[file->number], file->number, sourceCount);
+      } else {
+        ShowComparing(compareNames.slots[file->number]);
+      }
+      const PassRead read = headers_.Next();
+      if (read.file.source) {
+        sourceHeader_ = *read.header;
+        Row(kTitleRow, {"Track Title:  ", TitleOf(sourceHeader_), kTwelveSpaces});
+      } else {
+        Compare(*read.header);
         AbortOnKey();
       }
-      AbortOnKey();
+      const std::optional<FileKey> following = headers_.NextFile();
+      if (!following || following->source) AbortOnKey();
     }
   }
 
@@ -85,6 +79,25 @@ class Pass {
     path.resize(directory.size());
     path.append(name);
     return path;
+  }
+
+  // Source file i: its number, and its full path from now on in its slot of the list.
+  void BeginSource(std::string& slot, int i, int sourceCount) {
+    ShowProgress(i, sourceCount);
+    slot.insert(0, setup_.sourcePath);
+    source_ = &slot;
+    Row(kSourceRow, {"Source File:  ", slot, kTwelveSpaces});
+  }
+
+  void ShowComparing(const std::string& name) {
+    Row(kComparingRow, {"Comparing..:  ", WithName(compareFullPath_, setup_.comparePath, name),
+                        kEightSpaces, kTwelveSpaces});
+  }
+
+  void Compare(const ModuleHeader& compareHeader) {
+    if (const std::optional<FindingKind> kind = Classify(*source_, compareHeader)) {
+      ShowFinding(*kind, *source_, compareFullPath_);
+    }
   }
 
   // The names of list slots 1 to count, in slots 1 to count.
@@ -144,7 +157,8 @@ class Pass {
     if (logged) LogFinding(kind, source, compare);
     if (logged && setup_.sameDirectory) return;
     Row(reportRow_ + 2, {"Press any key . . . "});
-    // The wait drops the reads made ahead when it waits: the user may change files meanwhile.
+    // The wait drops the reads made ahead when it waits (SetBeforeUserActs): the user may change
+    // files meanwhile.
     WaitForKey();
     Row(reportRow_ + 2, {kTwentySpaces});
   }
@@ -162,11 +176,8 @@ class Pass {
   bool duplicatesHeaderShown_ = false;
   bool possibleHeaderShown_ = false;
   alignas(kCacheLine) ModuleHeader sourceHeader_{};
-  const std::string sourceDirectory_;
-  const std::string compareDirectory_;
-  std::string sourceOpenPath_;   // the path by which the source header is read
-  std::string compareFullPath_;  // the compare path as shown and logged
-  std::string compareOpenPath_;  // the path by which its header is read
+  const std::string* source_ = nullptr;  // the source file's full path, in its list slot
+  std::string compareFullPath_;          // the compare path as shown and logged
   HeaderReadAhead headers_;
 };
 
@@ -175,7 +186,7 @@ class Pass {
 void ComparisonPass(const RunSetup& setup, NameList& sourceNames, int sourceCount,
                     const NameList& compareNames, int compareCount) {
   Pass(setup, sourceNames, sourceCount, compareNames, compareCount)
-      .Run(sourceNames, sourceCount, compareNames, compareCount);
+      .Run(sourceNames, sourceCount, compareNames);
 }
 
 }  // namespace tarvek

@@ -66,7 +66,7 @@ struct ReadResolution {
   std::size_t directoryCount = 0;
   uint64_t generation = 0;  // the layer's lookup generation it was made at
 
-  const ListedFile& File(const ReadKey& key) const {
+  const ListedFile& File(const FileKey& key) const {
     return (key.source ? sources : compares)[static_cast<std::size_t>(key.number)];
   }
 };
@@ -187,20 +187,20 @@ class ReadAheadWorker {
   std::array<int, kPassDirectories> directoryFds_{-1, -1};
 };
 
-// The path of a listed file as the pass names it: its directory, then its listed name.
-bool IsPathOf(std::string_view path, const std::string& directory, const std::string& name) {
-  return path.size() == directory.size() + name.size() && path.starts_with(directory) &&
-         path.ends_with(name);
+std::string Described(const FileKey& file) {
+  return std::string(file.source ? "source" : "compare") + " file " + std::to_string(file.number);
 }
 
 // The pass and the workers disagree on the order of the reads: every header from here on would
 // belong to another file, so the program ends before it shows one.
-[[noreturn]] void ReadOutOfOrder(std::string_view path, const std::string& directory,
-                                 const std::string& expected) {
-  std::fprintf(stderr, "tarvek: header reads out of order: %.*s asked for where %s%s is next\n",
-               static_cast<int>(path.size()), path.data(), directory.c_str(), expected.c_str());
+[[noreturn]] void ReadOutOfOrder(const std::string& what) {
+  std::fprintf(stderr, "tarvek: header reads out of order: %s\n", what.c_str());
   std::abort();
 }
+
+// Where every listed file of a list lies, from the layer's memory.
+void ResolveList(ReadResolution& made, const std::string& directory,
+                 const std::vector<std::string>& names, std::vector<ListedFile>& listed);
 
 }  // namespace
 
@@ -215,173 +215,157 @@ void SetReadAheadWorkerCount(int workers) {
   setWorkerCount = workers < 0 ? kProcessorsDecide : workers;
 }
 
-// The pass's side: the order of its reads, where its files lie, the runs of reads ahead.
-struct HeaderReadAhead::Workers {
-  Workers(PassFiles passFiles, int count, const ThreadStart& start)
-      : files(std::move(passFiles)),
-        reads(static_cast<int>(files.sourceNames.size()) - 1,
-              static_cast<int>(files.compareNames.size()) - 1, files.sameDirectory),
-        ring(std::make_shared<ReadRing>(reads.Total(), count, count >= ProcessorCount())) {
-    if (count > 0) StartThreads(count, start);
-  }
-
-  // Starts up to count workers; those that cannot be made (no processes or memory left) are
-  // left out, and the pass reads what they would have read.
-  void StartThreads(int count, const ThreadStart& start) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kWorkerStack);
-    const sigset_t workerMask = WorkerSignalMask();
-    sigset_t passMask;
-    // A thread starts with its creator's mask: the workers never have a signal unblocked.
-    pthread_sigmask(SIG_SETMASK, &workerMask, &passMask);
-    threads.reserve(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-      auto worker = std::make_unique<ReadAheadWorker>(ring, reads, k);
-      pthread_t thread;
-      if (start(&thread, &attributes, &ReadAheadWorker::ThreadMain, worker.get()) != 0) {
-        break;
-      }
-      worker.release();
-      threads.push_back(thread);
-    }
-    pthread_sigmask(SIG_SETMASK, &passMask, nullptr);
-    pthread_attr_destroy(&attributes);
-  }
-
-  const ModuleHeader& Next(std::string_view path, const std::source_location& where) {
-    const ReadKey file = reads.KeyAt(passPosition);
-    CheckOrder(path, file);
-    const uint64_t read = passRead++;
-    const ReadPosition position = passPosition;
-    reads.Advance(passPosition, 1);
-    if (threads.empty()) return ReadHere(path, where);
-    if (resolution == nullptr || dos::LookupGeneration() != resolution->generation) {
-      Drop();
-      Resolve();
-    }
-    if (!ring->Running()) {
-      ring->Start(std::make_shared<const ReadRun>(ReadRun{++runs, read, position, resolution}));
-      readyUntil = 0;
-    }
-    if (read >= readyUntil) {
-      const uint64_t ready = ring->Take(read);
-      if (ready == 0) return ReadHere(path, where);
-      readyUntil = read + ready;
-    }
-    const ReadSlot& slot = ring->SlotOf(read);
-    if (slot.file != file) CheckOrder(path, slot.file);
-    if (slot.bytesRead == kReadByThePass) return ReadHere(path, where);
-    return *slot.header;
-  }
-
-  void CheckOrder(std::string_view path, const ReadKey& file) const {
-    const std::string& directory = file.source ? files.sourceDirectory : files.compareDirectory;
-    const std::vector<std::string>& names = file.source ? files.sourceNames : files.compareNames;
-    const std::size_t number = static_cast<std::size_t>(file.number);
-    if (number >= names.size()) ReadOutOfOrder(path, directory, "(no file)");
-    if (!IsPathOf(path, directory, names[number])) ReadOutOfOrder(path, directory, names[number]);
-  }
-
-  const ModuleHeader& ReadHere(std::string_view path, const std::source_location& where) {
-    ReadModuleHeader(path, own, where);
-    return own;
-  }
-
-  // Resolves every listed file from the layer's memory, at its present lookup generation.
-  void Resolve() {
-    auto made = std::make_shared<ReadResolution>();
-    ResolveList(*made, files.sourceDirectory, files.sourceNames, made->sources);
-    ResolveList(*made, files.compareDirectory, files.compareNames, made->compares);
-    made->generation = dos::LookupGeneration();
-    resolution = std::move(made);
-  }
-
-  static void ResolveList(ReadResolution& made, const std::string& directory,
-                          const std::vector<std::string>& names, std::vector<ListedFile>& listed) {
-    listed.assign(names.size(), ListedFile{});
-    std::string path = directory;
-    for (std::size_t k = 1; k < names.size(); ++k) {
-      path.resize(directory.size());
-      path += names[k];
-      dos::ReadTarget target;
-      // A path that normalising would change or refuse is left to the reader, which reports.
-      if (!IsNormalFullPath(path) || !dos::FindReadTarget(path, target)) continue;
-      listed[k].directory = DirectoryIndex(made, target);
-      listed[k].hostName = static_cast<uint32_t>(made.hostNames.size());
-      made.hostNames.append(target.hostName);
-      made.hostNames.push_back('\0');
-    }
-  }
-
-  static int DirectoryIndex(ReadResolution& made, const dos::ReadTarget& target) {
-    for (std::size_t d = 0; d < made.directoryCount; ++d) {
-      if (made.directories[d].known == target.directory) return static_cast<int>(d);
-    }
-    struct stat info {};
-    if (made.directoryCount == kPassDirectories || ::fstat(target.directoryFd, &info) != 0) {
-      return -1;
-    }
-    PassDirectory& directory = made.directories[made.directoryCount];
-    directory.hostPath = target.directory->hostPath;
-    directory.identity = dos::IdentityOf(info);
-    directory.known = target.directory;
-    return static_cast<int>(made.directoryCount++);
-  }
-
-  // Ends the run of reads ahead; the reads the pass found ready are dropped with it.
-  void Drop() {
-    ring->Stop();
-    readyUntil = 0;
-  }
-
-  // Ends the workers. Those not in a host call are joined; the others are left to end on their
-  // own, when the host returns (they hold the ring themselves).
-  void Quit() {
-    const std::vector<int> prompt = ring->Quit();
-    // Numbered by the threads made, which may be fewer than the workers asked for.
-    std::vector<bool> joinable(threads.size(), false);
-    for (int k : prompt) {
-      const auto worker = static_cast<std::size_t>(k);
-      if (worker < threads.size()) joinable[worker] = true;
-    }
-    for (std::size_t k = 0; k < threads.size(); ++k) {
-      if (joinable[k]) {
-        pthread_join(threads[k], nullptr);
-      } else {
-        pthread_detach(threads[k]);
-      }
-    }
-    threads.clear();
-  }
-
-  const PassFiles files;
-  const PassReads reads;
-  const std::shared_ptr<ReadRing> ring;
-  std::vector<pthread_t> threads;
-  std::shared_ptr<const ReadResolution> resolution;
-  uint64_t runs = 0;
-  uint64_t passRead = 0;
-  ReadPosition passPosition;
-  uint64_t readyUntil = 0;  // the reads from passRead to this one are ready in the run
-  alignas(64) ModuleHeader own;
-};
-
 HeaderReadAhead::HeaderReadAhead(PassFiles files, int workers, const ThreadStart& start)
-    : workers_(std::make_unique<Workers>(std::move(files), std::max(workers, 0), start)),
-      previousBeforeUserActs_(SetBeforeUserActs([this] { Drop(); })) {}
+    : files_(std::move(files)),
+      reads_(static_cast<int>(files_.sourceNames.size()) - 1,
+             static_cast<int>(files_.compareNames.size()) - 1, files_.sameDirectory),
+      ring_(std::make_shared<ReadRing>(reads_.Total(), std::max(workers, 0),
+                                       workers >= ProcessorCount())),
+      previousBeforeUserActs_(SetBeforeUserActs([this] { Drop(); })) {
+  if (workers > 0) StartThreads(workers, start);
+}
 
 HeaderReadAhead::~HeaderReadAhead() {
   SetBeforeUserActs(std::move(previousBeforeUserActs_));
-  workers_->Quit();
+  Quit();
 }
 
-const ModuleHeader& HeaderReadAhead::Next(std::string_view path, std::source_location where) {
-  return workers_->Next(path, where);
+// Starts up to count workers; those that cannot be made (no processes or memory left) are left
+// out, and the pass reads what they would have read.
+void HeaderReadAhead::StartThreads(int count, const ThreadStart& start) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kWorkerStack);
+  const sigset_t workerMask = WorkerSignalMask();
+  sigset_t passMask;
+  // A thread starts with its creator's mask: the workers never have a signal unblocked.
+  pthread_sigmask(SIG_SETMASK, &workerMask, &passMask);
+  threads_.reserve(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    auto worker = std::make_unique<ReadAheadWorker>(ring_, reads_, k);
+    pthread_t thread;
+    if (start(&thread, &attributes, &ReadAheadWorker::ThreadMain, worker.get()) != 0) break;
+    worker.release();
+    threads_.push_back(thread);
+  }
+  pthread_sigmask(SIG_SETMASK, &passMask, nullptr);
+  pthread_attr_destroy(&attributes);
 }
 
+std::optional<FileKey> HeaderReadAhead::NextFile() const {
+  if (passRead_ == reads_.Total()) return std::nullopt;
+  return reads_.KeyAt(passPosition_);
+}
+
+PassRead HeaderReadAhead::Next(std::source_location where) {
+  if (passRead_ == reads_.Total()) ReadOutOfOrder("a read after the pass's last");
+  const FileKey file = reads_.KeyAt(passPosition_);
+  const uint64_t read = passRead_++;
+  const ReadPosition position = passPosition_;
+  reads_.Advance(passPosition_, 1);
+  if (threads_.empty()) return {file, &ReadHere(file, where)};
+  if (resolution_ == nullptr || dos::LookupGeneration() != resolution_->generation) {
+    Drop();
+    Resolve();
+  }
+  if (!ring_->Running()) {
+    ring_->Start(std::make_shared<const ReadRun>(ReadRun{++runs_, read, position, resolution_}));
+    readyUntil_ = 0;
+  }
+  if (read >= readyUntil_) {
+    const uint64_t ready = ring_->Take(read);
+    if (ready == 0) return {file, &ReadHere(file, where)};
+    readyUntil_ = read + ready;
+  }
+  const ReadSlot& slot = ring_->SlotOf(read);
+  if (slot.file != file) {
+    ReadOutOfOrder("a header of " + Described(slot.file) + " where " + Described(file) +
+                   " is next");
+  }
+  if (slot.bytesRead == kReadByThePass) return {file, &ReadHere(file, where)};
+  return {file, slot.header.get()};
+}
+
+// The read of a file through ReadModuleHeader, by its path as the pass names it: its
+// directory, then its listed name.
+const ModuleHeader& HeaderReadAhead::ReadHere(const FileKey& file,
+                                              const std::source_location& where) {
+  const std::size_t number = static_cast<std::size_t>(file.number);
+  pathOfRead_ = file.source ? files_.sourceDirectory : files_.compareDirectory;
+  pathOfRead_ += (file.source ? files_.sourceNames : files_.compareNames)[number];
+  ReadModuleHeader(pathOfRead_, own_, where);
+  return own_;
+}
+
+// Resolves every listed file from the layer's memory, at its present lookup generation.
+void HeaderReadAhead::Resolve() {
+  auto made = std::make_shared<ReadResolution>();
+  ResolveList(*made, files_.sourceDirectory, files_.sourceNames, made->sources);
+  ResolveList(*made, files_.compareDirectory, files_.compareNames, made->compares);
+  made->generation = dos::LookupGeneration();
+  resolution_ = std::move(made);
+}
+
+// Ends the run of reads ahead; the reads the pass found ready are dropped with it.
 void HeaderReadAhead::Drop() {
-  workers_->Drop();
+  ring_->Stop();
+  readyUntil_ = 0;
 }
+
+// Ends the workers. Those not in a host call are joined; the others are left to end on their
+// own, when the host returns (they hold the ring themselves).
+void HeaderReadAhead::Quit() {
+  const std::vector<int> prompt = ring_->Quit();
+  // Numbered by the threads made, which may be fewer than the workers asked for.
+  std::vector<bool> joinable(threads_.size(), false);
+  for (int k : prompt) {
+    const auto worker = static_cast<std::size_t>(k);
+    if (worker < threads_.size()) joinable[worker] = true;
+  }
+  for (std::size_t k = 0; k < threads_.size(); ++k) {
+    if (joinable[k]) {
+      pthread_join(threads_[k], nullptr);
+    } else {
+      pthread_detach(threads_[k]);
+    }
+  }
+  threads_.clear();
+}
+
+namespace {
+
+int DirectoryIndex(ReadResolution& made, const dos::ReadTarget& target) {
+  for (std::size_t d = 0; d < made.directoryCount; ++d) {
+    if (made.directories[d].known == target.directory) return static_cast<int>(d);
+  }
+  struct stat info {};
+  if (made.directoryCount == kPassDirectories || ::fstat(target.directoryFd, &info) != 0) {
+    return -1;
+  }
+  PassDirectory& directory = made.directories[made.directoryCount];
+  directory.hostPath = target.directory->hostPath;
+  directory.identity = dos::IdentityOf(info);
+  directory.known = target.directory;
+  return static_cast<int>(made.directoryCount++);
+}
+
+void ResolveList(ReadResolution& made, const std::string& directory,
+                 const std::vector<std::string>& names, std::vector<ListedFile>& listed) {
+  listed.assign(names.size(), ListedFile{});
+  std::string path = directory;
+  for (std::size_t k = 1; k < names.size(); ++k) {
+    path.resize(directory.size());
+    path += names[k];
+    dos::ReadTarget target;
+    // A path that normalising would change or refuse is left to the reader, which reports.
+    if (!IsNormalFullPath(path) || !dos::FindReadTarget(path, target)) continue;
+    listed[k].directory = DirectoryIndex(made, target);
+    listed[k].hostName = static_cast<uint32_t>(made.hostNames.size());
+    made.hostNames.append(target.hostName);
+    made.hostNames.push_back('\0');
+  }
+}
+
+}  // namespace
 
 }  // namespace tarvek

@@ -2,7 +2,7 @@
 // The header reads of a comparison pass, made ahead of it by worker threads. Every read is still
 // made in full (one open, one read of 4096 bytes, one close) and nothing is kept from one read
 // to the next; the workers only make the coming reads while the pass compares, each into a slot
-// of a small ring, and the pass takes the slots strictly in its own order.
+// of a small ring, and the pass takes the slots strictly in the order of its reads (PassReads).
 //
 // Where a listed file lies is resolved once on the pass's thread, from the file-system layer's
 // memory. A worker then makes only host calls, on descriptors of its own. Whatever a worker
@@ -20,13 +20,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "files/module_header.h"
+#include "run/pass_reads.h"
+#include "run/read_ring.h"
 
 namespace tarvek {
 
@@ -52,12 +54,19 @@ void SetReadAheadWorkerCount(int workers);
 // from being made. A test passes one that fails, as a process or memory limit does.
 using ThreadStart = std::function<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>;
 
+// One read of the pass as it takes it: the file it is of, and that file's header, good until
+// the next read.
+struct PassRead {
+  FileKey file;
+  const ModuleHeader* header = nullptr;
+};
+
 class HeaderReadAhead {
  public:
   // Starts the workers, which wait for the first read, and drops the reads ahead before the
   // user may act on the files (SetBeforeUserActs) until it ends. A worker whose thread cannot
-  // be made is left out: the run reads with those there are, and without any the pass reads
-  // every header.
+  // be made is left out: the pass reads with those there are, and without any it reads every
+  // header itself.
   explicit HeaderReadAhead(PassFiles files, int workers = ReadAheadWorkerCount(),
                            const ThreadStart& start = pthread_create);
   // Stops the workers; joins those not in a host call, and leaves the others to end when the
@@ -66,12 +75,14 @@ class HeaderReadAhead {
   HeaderReadAhead(const HeaderReadAhead&) = delete;
   HeaderReadAhead& operator=(const HeaderReadAhead&) = delete;
 
-  // The header of the pass's next read, whose file the pass names by path (as it would hand it
-  // to ReadModuleHeader, with where for its failures). A path that is not the file the pass's
-  // order has next ends the program at once with a report on standard error, in every build:
-  // the pass and the workers must agree on every read. Good until the next call.
-  const ModuleHeader& Next(std::string_view path,
-                           std::source_location where = std::source_location::current());
+  // The file of the pass's next read; none once the pass has read every header.
+  std::optional<FileKey> NextFile() const;
+
+  // The pass's next read, its failures reported at `where` as ReadModuleHeader reports them. A
+  // header made ahead for another file than the read order gives for this read ends the program
+  // at once with a report on standard error, in every build: the pass and the workers must
+  // agree on every read.
+  PassRead Next(std::source_location where = std::source_location::current());
 
   // Drops the reads ahead: what was read ahead, and what is in flight, is dropped, and read
   // again from the pass's next read on, so that a file changed meanwhile is read as it then is.
@@ -79,9 +90,24 @@ class HeaderReadAhead {
   void Drop();
 
  private:
-  struct Workers;
-  std::unique_ptr<Workers> workers_;
+  void StartThreads(int count, const ThreadStart& start);
+  const ModuleHeader& ReadHere(const FileKey& file, const std::source_location& where);
+  void CheckOrder(const FileKey& file, const FileKey& expected) const;
+  void Resolve();
+  void Quit();
+
+  const PassFiles files_;
+  const PassReads reads_;
+  const std::shared_ptr<ReadRing> ring_;
+  std::vector<pthread_t> threads_;
+  std::shared_ptr<const ReadResolution> resolution_;
+  uint64_t runs_ = 0;
+  uint64_t passRead_ = 0;
+  ReadPosition passPosition_;
+  uint64_t readyUntil_ = 0;  // the reads from passRead_ to this one are ready in the run
+  std::string pathOfRead_;   // the path of a read the pass makes itself
   BeforeUserActs previousBeforeUserActs_;
+  alignas(64) ModuleHeader own_;
 };
 
 }  // namespace tarvek

@@ -1,25 +1,26 @@
 #pragma once
 // The header reads of a comparison pass, in the order the pass makes them: for each source file
 // its own header, then the headers of the compare files from the first one it is compared with
-// to the last. The read-ahead workers find the file of any read in this order by counting, and
-// the pass's every read is checked against it.
+// to the last. The one home of that order: the pass loops over it, the read-ahead workers find
+// the file of any read in it by counting, and every header handed to the pass is checked
+// against it.
 
 #include <cstdint>
 
 namespace tarvek {
 
-// A place in the order: the read of row `row` (the source file's number) at `offset`, 0 being
-// the source file's own header and k the k-th compare file of the row.
+// A place in the order: the read of row `row` (the source file's number) at `offset`, 0
+// being the source file's own header and k the k-th compare file of the row.
 struct ReadPosition {
   int row = 1;
   uint64_t offset = 0;
 };
 
 // The file a read is of: a source file's own header, or a compare file's, by its list number.
-struct ReadKey {
+struct FileKey {
   bool source = true;
   int number = 0;
-  bool operator==(const ReadKey&) const = default;
+  bool operator==(const FileKey&) const = default;
 };
 
 class PassReads {
@@ -45,15 +46,16 @@ class PassReads {
     }
   }
 
-  // Whether the read at a position is a source file's own header, and the number of the file it
-  // reads in its list.
-  bool IsSource(const ReadPosition& position) const { return position.offset == 0; }
-  int FileNumber(const ReadPosition& position) const {
-    return IsSource(position) ? position.row
-                              : FirstCompare(position.row) + static_cast<int>(position.offset) - 1;
+  // The file read at a position.
+  FileKey KeyAt(const ReadPosition& position) const {
+    if (position.offset == 0) return {true, position.row};
+    return {false, FirstCompare(position.row) + static_cast<int>(position.offset) - 1};
   }
-  ReadKey KeyAt(const ReadPosition& position) const {
-    return {IsSource(position), FileNumber(position)};
+
+  // Whether the read at a position is the last of its row: the source file's header when it is
+  // compared with nothing, else its last comparison.
+  bool EndsRow(const ReadPosition& position) const {
+    return position.offset + 1 == RowLength(position.row);
   }
 
  private:

@@ -43,7 +43,7 @@ struct WorkerTurn {
   uint32_t phase = 0;  // the ring's phase it was claimed in
   uint64_t read = kNoRead;
   std::unique_ptr<ModuleHeader> header = std::make_unique<ModuleHeader>();
-  ReadKey file;
+  FileKey file;
   uint32_t bytesRead = kReadByThePass;
 };
 
@@ -51,7 +51,7 @@ struct WorkerTurn {
 // slot before then.
 struct alignas(64) ReadSlot {
   std::unique_ptr<ModuleHeader> header = std::make_unique<ModuleHeader>();
-  ReadKey file;
+  FileKey file;
   uint32_t bytesRead = kReadByThePass;
   // The number of the read it holds in the run that runs, plus one; 0 for none. Stored last by
   // the worker that fills the slot, and a futex word: the pass sleeps on it.

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,15 @@ class HeaderReadAheadTest : public ::testing::Test {
   }
 
   static std::string Name(int k) { return "F" + std::to_string(k) + ".MOD"; }
-  std::string PathOf(int k) const { return directory + Name(k); }
+
+  // Takes the next read, which must be of this file of the pass, and gives its header.
+  static ModuleHeader NextOf(HeaderReadAhead& headers, bool source, int k) {
+    const FileKey file{source, k + 1};
+    EXPECT_EQ(headers.NextFile(), file);
+    const PassRead read = headers.Next();
+    EXPECT_EQ(read.file, file);
+    return *read.header;
+  }
 
   test::TempDir temp;
   test::WorkingDirectory cwd{temp.MakeDirectory("MODS")};
@@ -62,10 +71,10 @@ TEST_F(HeaderReadAheadTest, EachReadGivesItsFilesHeaderAndADropReadsAgain) {
     for (int k = 0; k < kFiles; ++k) temp.WriteFile("MODS/" + Name(k), Bytes(k));
     HeaderReadAhead headers(files, workers);
     for (int i = 0; i < kFiles; ++i) {
-      EXPECT_EQ(headers.Next(PathOf(i)), Expected(Bytes(i, i >= 2 ? 1 : 0)));
+      EXPECT_EQ(NextOf(headers, true, i), Expected(Bytes(i, i >= 2 ? 1 : 0)));
       for (int j = i + 1; j < kFiles; ++j) {
         const bool rewritten = i >= 2 || (i == 1 && j > 2);
-        EXPECT_EQ(headers.Next(PathOf(j)), Expected(Bytes(j, rewritten ? 1 : 0)));
+        EXPECT_EQ(NextOf(headers, false, j), Expected(Bytes(j, rewritten ? 1 : 0)));
         if (i == 1 && j == 2) {
           // The workers have read ahead to the end by now, or are about to.
           headers.Drop();
@@ -73,6 +82,7 @@ TEST_F(HeaderReadAheadTest, EachReadGivesItsFilesHeaderAndADropReadsAgain) {
         }
       }
     }
+    EXPECT_EQ(headers.NextFile(), std::nullopt);
   }
 }
 
@@ -81,11 +91,11 @@ TEST_F(HeaderReadAheadTest, EachReadGivesItsFilesHeaderAndADropReadsAgain) {
 TEST_F(HeaderReadAheadTest, ItDropsItsReadsBeforeTheUserMayAct) {
   {
     HeaderReadAhead headers(files, 2);
-    EXPECT_EQ(headers.Next(PathOf(0)), Expected(Bytes(0)));
-    EXPECT_EQ(headers.Next(PathOf(1)), Expected(Bytes(1)));
+    EXPECT_EQ(NextOf(headers, true, 0), Expected(Bytes(0)));
+    EXPECT_EQ(NextOf(headers, false, 1), Expected(Bytes(1)));
     BeforeUserMayAct();
     temp.WriteFile("MODS/" + Name(2), Bytes(2, 1));
-    EXPECT_EQ(headers.Next(PathOf(2)), Expected(Bytes(2, 1)));
+    EXPECT_EQ(NextOf(headers, false, 2), Expected(Bytes(2, 1)));
   }
   // Gone with it.
   BeforeUserMayAct();
@@ -107,47 +117,26 @@ TEST_F(HeaderReadAheadTest, WorkersWhoseThreadsCannotBeMadeAreLeftOut) {
     };
     HeaderReadAhead headers(files, kWorkers, failingFromTheNext);
     for (int i = 0; i < kFiles; ++i) {
-      for (int j = i; j < kFiles; ++j) EXPECT_EQ(headers.Next(PathOf(j)), Expected(Bytes(j)));
+      EXPECT_EQ(NextOf(headers, true, i), Expected(Bytes(i)));
+      for (int j = i + 1; j < kFiles; ++j) EXPECT_EQ(NextOf(headers, false, j), Expected(Bytes(j)));
     }
     EXPECT_EQ(started, made);
   }
 }
 
-// A pass that reads out of the order the workers follow ends the program at once, with or
-// without workers: a header never goes to another file's comparison.
-TEST_F(HeaderReadAheadTest, AReadOutOfOrderEndsTheProgram) {
+// A read after the pass's last ends the program at once, with or without workers.
+TEST_F(HeaderReadAheadTest, AReadAfterThePassesLastEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case {
-    const char* name;
-    std::vector<int> reads;  // the files read, the last one out of order
-  };
-  const Case cases[] = {
-      {"two compare files swapped", {0, 2}},
-      {"a compare file skipped", {0, 1, 3}},
-      {"a compare file read again", {0, 1, 2, 3, 4, 4}},
-      {"the next source file skipped", {0, 1, 2, 3, 4, 2}},
-  };
   for (const int workers : kWorkerCounts) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workers) + " workers");
-      EXPECT_DEATH(
-          {
-            HeaderReadAhead headers(files, workers);
-            for (const int file : c.reads) headers.Next(PathOf(file));
-          },
-          "header reads out of order");
-    }
+    SCOPED_TRACE(workers);
+    EXPECT_DEATH(
+        {
+          HeaderReadAhead headers(files, workers);
+          while (headers.NextFile()) headers.Next();
+          headers.Next();
+        },
+        "header reads out of order: a read after the pass's last");
   }
-  // A read past the pass's last one.
-  EXPECT_DEATH(
-      {
-        HeaderReadAhead headers(files, 2);
-        for (int i = 0; i < kFiles; ++i) {
-          for (int j = i; j < kFiles; ++j) headers.Next(PathOf(j));
-        }
-        headers.Next(PathOf(0));
-      },
-      "out of order");
 }
 
 }  // namespace
