@@ -45,13 +45,14 @@ int setWorkerCount = kProcessorsDecide;
 // when the pass reads it itself.
 struct ListedFile {
   int directory = -1;
-  uint32_t hostName = 0;  // where its NUL-ended host name begins in the pool
+  uint32_t hostNameOffset = 0;  // where its NUL-ended host name begins in the pool
 };
 
 struct PassDirectory {
   std::string hostPath;
   dos::FileIdentity identity;  // of the layer's descriptor of it
-  const dos::KnownDirectory* known = nullptr;
+  // Which of the layer's directories it is: compared, never followed.
+  const dos::KnownDirectory* layerKey = nullptr;
 };
 
 }  // namespace
@@ -148,10 +149,11 @@ class ReadAheadWorker {
     turn_.file = reads_.KeyAt(position_);
     const ListedFile& file = resolution_->File(turn_.file);
     const int directoryFd = file.directory < 0 ? -1 : directoryFds_[file.directory];
-    turn_.bytesRead = directoryFd < 0
-                          ? kReadByThePass
-                          : ReadPlainly(directoryFd, resolution_->hostNames.data() + file.hostName,
-                                        *turn_.header);
+    turn_.bytesRead =
+        directoryFd < 0
+            ? kReadByThePass
+            : ReadPlainly(directoryFd, resolution_->hostNames.data() + file.hostNameOffset,
+                          *turn_.header);
   }
 
   // Descriptors of the pass's directories in the worker's own table, each the very directory
@@ -293,8 +295,8 @@ const ModuleHeader& HeaderReadAhead::ReadHere(const FileKey& file,
   const std::size_t number = static_cast<std::size_t>(file.number);
   pathOfRead_ = file.source ? files_.sourceDirectory : files_.compareDirectory;
   pathOfRead_ += (file.source ? files_.sourceNames : files_.compareNames)[number];
-  ReadModuleHeader(pathOfRead_, own_, where);
-  return own_;
+  ReadModuleHeader(pathOfRead_, readByThePass_, where);
+  return readByThePass_;
 }
 
 // Resolves every listed file from the layer's memory, at its present lookup generation.
@@ -315,10 +317,10 @@ void HeaderReadAhead::Drop() {
 // Ends the workers. Those not in a host call are joined; the others are left to end on their
 // own, when the host returns (they hold the ring themselves).
 void HeaderReadAhead::Quit() {
-  const std::vector<int> prompt = ring_->Quit();
+  const std::vector<int> notInHostCall = ring_->Quit();
   // Numbered by the threads made, which may be fewer than the workers asked for.
   std::vector<bool> joinable(threads_.size(), false);
-  for (int k : prompt) {
+  for (int k : notInHostCall) {
     const auto worker = static_cast<std::size_t>(k);
     if (worker < threads_.size()) joinable[worker] = true;
   }
@@ -336,7 +338,7 @@ namespace {
 
 int DirectoryIndex(ReadResolution& made, const dos::ReadTarget& target) {
   for (std::size_t d = 0; d < made.directoryCount; ++d) {
-    if (made.directories[d].known == target.directory) return static_cast<int>(d);
+    if (made.directories[d].layerKey == target.directory) return static_cast<int>(d);
   }
   struct stat info {};
   if (made.directoryCount == kPassDirectories || ::fstat(target.directoryFd, &info) != 0) {
@@ -345,7 +347,7 @@ int DirectoryIndex(ReadResolution& made, const dos::ReadTarget& target) {
   PassDirectory& directory = made.directories[made.directoryCount];
   directory.hostPath = target.directory->hostPath;
   directory.identity = dos::IdentityOf(info);
-  directory.known = target.directory;
+  directory.layerKey = target.directory;
   return static_cast<int>(made.directoryCount++);
 }
 
@@ -360,7 +362,7 @@ void ResolveList(ReadResolution& made, const std::string& directory,
     // A path that normalising would change or refuse is left to the reader, which reports.
     if (!IsNormalFullPath(path) || !dos::FindReadTarget(path, target)) continue;
     listed[k].directory = DirectoryIndex(made, target);
-    listed[k].hostName = static_cast<uint32_t>(made.hostNames.size());
+    listed[k].hostNameOffset = static_cast<uint32_t>(made.hostNames.size());
     made.hostNames.append(target.hostName);
     made.hostNames.push_back('\0');
   }

@@ -107,7 +107,7 @@ class HeaderReadAhead {
   uint64_t readyUntil_ = 0;  // the reads from passRead_ to this one are ready in the run
   std::string pathOfRead_;   // the path of a read the pass makes itself
   BeforeUserActs previousBeforeUserActs_;
-  alignas(64) ModuleHeader own_;
+  alignas(64) ModuleHeader readByThePass_;
 };
 
 }  // namespace tarvek

@@ -9,11 +9,11 @@
 
 namespace tarvek {
 
-// A place in the order: the read of row `row` (the source file's number) at `offset`, 0
+// A place in the order: the read of row `row` (the source file's number) at `indexInRow`, 0
 // being the source file's own header and k the k-th compare file of the row.
 struct ReadPosition {
   int row = 1;
-  uint64_t offset = 0;
+  uint64_t indexInRow = 0;
 };
 
 // The file a read is of: a source file's own header, or a compare file's, by its list number.
@@ -35,27 +35,27 @@ class PassReads {
   // Moves a position count reads on.
   void Advance(ReadPosition& position, uint64_t count) const {
     for (;;) {
-      const uint64_t left = RowLength(position.row) - position.offset;
+      const uint64_t left = RowLength(position.row) - position.indexInRow;
       if (count < left) {
-        position.offset += count;
+        position.indexInRow += count;
         return;
       }
       count -= left;
       ++position.row;
-      position.offset = 0;
+      position.indexInRow = 0;
     }
   }
 
   // The file read at a position.
   FileKey KeyAt(const ReadPosition& position) const {
-    if (position.offset == 0) return {true, position.row};
-    return {false, FirstCompare(position.row) + static_cast<int>(position.offset) - 1};
+    if (position.indexInRow == 0) return {true, position.row};
+    return {false, FirstCompare(position.row) + static_cast<int>(position.indexInRow) - 1};
   }
 
   // Whether the read at a position is the last of its row: the source file's header when it is
   // compared with nothing, else its last comparison.
   bool EndsRow(const ReadPosition& position) const {
-    return position.offset + 1 == RowLength(position.row);
+    return position.indexInRow + 1 == RowLength(position.row);
   }
 
  private:

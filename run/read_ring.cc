@@ -89,11 +89,11 @@ std::vector<int> ReadRing::Quit() {
   phase_.fetch_add(Running() ? 1 : 2, std::memory_order_seq_cst);
   FutexWake(phase_);
   WakeWorkersWaitingForRoom(INT_MAX);
-  std::vector<int> prompt;
+  std::vector<int> notInHostCall;
   for (int k = 0; k < workerCount_; ++k) {
-    if (workers_[k].state.load(std::memory_order_seq_cst) != kMidRead) prompt.push_back(k);
+    if (workers_[k].state.load(std::memory_order_seq_cst) != kMidRead) notInHostCall.push_back(k);
   }
-  return prompt;
+  return notInHostCall;
 }
 
 // Every read before this one is done with: its slot may take a read ahead.
