@@ -204,14 +204,6 @@ ShownFinding ShownFindingOf(const Checked& c) {
   return shown;
 }
 
-// What follows "may be two views of one file" in a warning, for files that lie so.
-std::string ViewsReason(ViewCheck::Spread spread) {
-  return std::string(spread == ViewCheck::Spread::TwoFuse ? ", on two FUSE file systems"
-                                                          : ", on a FUSE file system and another") +
-         ": a FUSE file system (a mirror, a union, a bind) can show one file under two "
-         "identities; look before removing any";
-}
-
 // The findings, each pair of identical files whose files may be two views of one file warned
 // of first.
 std::string FindingOutput(const Arguments& arguments, const std::string& logName,

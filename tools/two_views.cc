@@ -37,4 +37,11 @@ ViewCheck::Spread ViewCheck::SpreadOf(std::span<const dos::HostEntry* const> fil
   return Spread::OneKind;
 }
 
+std::string ViewsReason(ViewCheck::Spread spread) {
+  return std::string(spread == ViewCheck::Spread::TwoFuse ? ", on two FUSE file systems"
+                                                          : ", on a FUSE file system and another") +
+         ": a FUSE file system (a mirror, a union, a bind) can show one file under two "
+         "identities; look before removing any";
+}
+
 }  // namespace tarvek

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 
 #include "files/layer/dos_types.h"
 
@@ -31,5 +32,9 @@ class ViewCheck {
 
   std::map<uint64_t, bool> fuseByDevice_;  // filled as files are met
 };
+
+// What follows "may be two views of one file" in a warning, for files that lie so: where they
+// lie, and to look before removing any.
+std::string ViewsReason(ViewCheck::Spread spread);
 
 }  // namespace tarvek
