@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <system_error>
 
 namespace tarvek {
 
@@ -19,7 +20,12 @@ ScanWorkers::ScanWorkers(int count) {
   sigset_t callers;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &callers);
-  for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  // A thread the host will not make (a process limit, a memory limit) leaves the reads to the
+  // workers made, or to the caller alone.
+  try {
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+  }
   pthread_sigmask(SIG_SETMASK, &callers, nullptr);
 }
 

@@ -18,7 +18,8 @@ namespace tarvek {
 int ScanWorkerCount();
 
 // A pool of worker threads that run the tasks posted to them, in any order. Every signal stays
-// with the caller's thread. With no workers a task runs at once, on the caller.
+// with the caller's thread. With no workers (none asked for, or none that the host would make)
+// a task runs at once, on the caller.
 class ScanWorkers {
  public:
   explicit ScanWorkers(int count);
