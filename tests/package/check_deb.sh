@@ -26,6 +26,7 @@ drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/tarvek
 -rwxr-xr-x root/root ./usr/bin/tarvek-dir
 -rwxr-xr-x root/root ./usr/bin/tarvek-log
+-rwxr-xr-x root/root ./usr/bin/tarvek-scan
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/tarvek/
@@ -38,6 +39,7 @@ drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/tarvek-dir.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/tarvek-log.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/tarvek-scan.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/tarvek.1.gz"
 actual=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $NF }' | sort)
 diff <(sort <<<"$expected") <(echo "$actual") || fail "the package's files (< expected, > made)"
@@ -61,6 +63,8 @@ grep -Eq '^Depends: .*libc6 \(>= [0-9.]+\).*libstdc\+\+6 \(>= [0-9.]+\)' <<<"$co
 grep -Eq '^Installed-Size: [0-9]+$' <<<"$control" || fail "no Installed-Size"
 grep -q '^ tarvek-dir lists a directory' <<<"$control" || fail "no long description"
 grep -q ' tarvek-log carries the findings' <<<"$control" || fail "no tarvek-log in the description"
+grep -q ' tarvek-scan finds the same' <<<"$control" || fail "no tarvek-scan in the description"
+grep -Eq '^Depends: .*libxxhash0' <<<"$control" || fail "Depends: '$(field Depends)' names no libxxhash0"
 # The long description's lines are shown as they are: at most 80 columns.
 if awk '/^[^ ]/ { d = /^Description:/ } d && length > 80' <<<"$control" | grep -q .; then
   fail "a line of the description over 80 columns"
@@ -73,10 +77,10 @@ done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 (cd "$root" && dpkg-deb -I "$deb" md5sums | md5sum --check --quiet) || fail "md5sums"
-for program in tarvek tarvek-dir tarvek-log; do
+for program in tarvek tarvek-dir tarvek-log tarvek-scan; do
   if readelf -S "$root/usr/bin/$program" | grep -q '\.symtab'; then fail "$program not stripped"; fi
 done
-for tool in tarvek-dir tarvek-log; do
+for tool in tarvek-dir tarvek-log tarvek-scan; do
   [ "$("$root/usr/bin/$tool" --version | head -1)" = "$tool $version" ] || fail "$tool --version"
 done
 zcat "$root/usr/share/doc/tarvek/changelog.gz" | head -1 | grep -q "^tarvek ($version) " ||
@@ -84,7 +88,7 @@ zcat "$root/usr/share/doc/tarvek/changelog.gz" | head -1 | grep -q "^tarvek ($ve
 head -1 "$root/usr/share/doc/tarvek/copyright" |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "copyright is not in the machine-readable format"
-for page in tarvek tarvek-dir tarvek-log; do
+for page in tarvek tarvek-dir tarvek-log tarvek-scan; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | head -1 | grep -q '^\.TH ' ||
     fail "$page.1.gz is no manual page"
 done

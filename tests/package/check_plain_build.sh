@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A plain build of the source tree where the test libraries are missing (their packages
 # disabled): the configure says how to get them, the build has no -Werror, and the install
-# puts the three programs, their manual pages and the documents in place.
+# puts the four programs, their manual pages and the documents in place.
 #
 #   check_plain_build.sh SOURCE_DIR JOBS
 set -euo pipefail
@@ -24,12 +24,12 @@ cmake --build "$work/build" -j"$jobs" >"$work/build.log" 2>&1 ||
   { tail -50 "$work/build.log" >&2; fail "build"; }
 cmake --install "$work/build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "install"; }
-for file in bin/tarvek bin/tarvek-dir bin/tarvek-log share/man/man1/tarvek.1.gz \
-  share/man/man1/tarvek-dir.1.gz share/man/man1/tarvek-log.1.gz share/doc/tarvek/copyright \
-  share/doc/tarvek/changelog.gz; do
+for file in bin/tarvek bin/tarvek-dir bin/tarvek-log bin/tarvek-scan share/man/man1/tarvek.1.gz \
+  share/man/man1/tarvek-dir.1.gz share/man/man1/tarvek-log.1.gz share/man/man1/tarvek-scan.1.gz \
+  share/doc/tarvek/copyright share/doc/tarvek/changelog.gz; do
   [ -f "$work/prefix/$file" ] || fail "not installed: $file"
 done
-for tool in tarvek-dir tarvek-log; do
+for tool in tarvek-dir tarvek-log tarvek-scan; do
   "$work/prefix/bin/$tool" --version | head -1 | grep -q "^$tool " || fail "$tool"
 done
 echo "plain build without the test libraries: built and installed"

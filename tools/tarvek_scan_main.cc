@@ -1,0 +1,5 @@
+#include "tools/tarvek_scan.h"
+
+int main(int argc, char** argv) {
+  return tarvek::TarvekScan(argc, argv);
+}
