@@ -22,7 +22,8 @@ bool IsSeparator(char c) {
 }
 
 // Each component: no '.' or '..' left, at most eight characters, a dot, at most three; or the
-// host name, typed in full, of an entry of the directory before it.
+// host name, typed in full, of an entry of the directory before it. Only a component that is no
+// eight-three name is looked up: a lookup that misses reads its directory again.
 void CheckComponents(std::string_view path, std::size_t from) {
   std::size_t start = from;
   while (start <= path.size()) {
@@ -31,16 +32,11 @@ void CheckComponents(std::string_view path, std::size_t from) {
     const std::string_view component = path.substr(start, end - start);
     const std::size_t dot = component.find('.');
     FUZZ_CHECK(component != "." && component != "..");
-    if (tarvek::dos::HoldsTypedHostName(path.substr(0, end))) {
-      start = end + 1;
-      continue;
-    }
-    if (dot == std::string_view::npos) {
-      FUZZ_CHECK(component.size() <= 8);
-    } else {
-      FUZZ_CHECK(dot >= 1 && dot <= 8 && component.size() - dot - 1 <= 3);
-      FUZZ_CHECK(component.find('.', dot + 1) == std::string_view::npos);
-    }
+    const bool eightThree = dot == std::string_view::npos
+                                ? component.size() <= 8
+                                : dot >= 1 && dot <= 8 && component.size() - dot - 1 <= 3 &&
+                                      component.find('.', dot + 1) == std::string_view::npos;
+    if (!eightThree) FUZZ_CHECK(tarvek::dos::HoldsTypedHostName(path.substr(0, end)));
     start = end + 1;
   }
 }
