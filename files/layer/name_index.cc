@@ -23,8 +23,13 @@ bool NameIndex::KeyOf(std::string_view name, Key& key) {
 }
 
 uint64_t NameIndex::Hash(const Key& key) {
+  // A product carries a byte's bits only upwards, so the high bits are folded down before the
+  // second one: names that differ in their seventh and eighth bytes alone (the hash characters
+  // of BASIS~HH aliases) still land in different slots.
   uint64_t hash = (key.low ^ (static_cast<uint64_t>(key.high) * kSecondMultiplier)) * kMultiplier;
-  return hash ^ (hash >> 32);
+  hash ^= hash >> 32;
+  hash *= kSecondMultiplier;
+  return hash ^ (hash >> 29);
 }
 
 std::size_t NameIndex::SlotOf(const Key& key) const {
