@@ -2,7 +2,8 @@
 // ripped track by track names its files ("Track number 00001 of The Long Collection.mod"):
 // giving out the short names alone, and a whole listing through the file-system layer of a
 // real directory of such files (reading it, a stat of every entry, the names, the indexes and
-// the search over them). The argument is the number of names. Run it with
+// the search over them); and the short names alone of many names that keep their own form. The
+// argument is the number of names. Run it with
 // --benchmark_repetitions=5 and compare the "_min" lines.
 
 #include <benchmark/benchmark.h>
@@ -84,6 +85,34 @@ void MakeShortNamesOfTracks(benchmark::State& state) {
   }
 }
 BENCHMARK(MakeShortNamesOfTracks)
+    ->Arg(kFewNames)
+    ->Arg(kManyNames)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+
+// The host names of a directory of count modules that keep their own eight-three names, as a
+// collection copied from the old system names its files ("N0000001.MOD"), in directory order.
+std::vector<std::string> EightThreeNames(int count) {
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%07d.MOD", i);
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+// A name that keeps its own form still has its aliases weighed, which it takes should another
+// entry contend for its name.
+void MakeShortNamesOfEightThreeNames(benchmark::State& state) {
+  const std::vector<std::string> names = EightThreeNames(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::vector<std::string> shortNames = tarvek::dos::MakeShortNames(names);
+    benchmark::DoNotOptimize(shortNames.data());
+  }
+}
+BENCHMARK(MakeShortNamesOfEightThreeNames)
     ->Arg(kFewNames)
     ->Arg(kManyNames)
     ->Unit(benchmark::kMillisecond)

@@ -216,7 +216,8 @@ def demo_modules():
         ("Mörkö.mod", retitled(morko, b"morko (final mix)"),
          "retitled copy of MORKO.MOD under a UTF-8 name, listed as M\u00d6RK\u00d6.MOD: "
          "possible duplicate"),
-        ("STARDUST.MOD", stardust, "original"),
+        ("STARDUST.MOD", stardust,
+         "original, listed as STARD~MB.MOD: its case twin contends for STARDUST.MOD"),
         ("stardust.mod", stardust,
          "exact copy whose name differs only in case, listed as STARD~HV.MOD: duplicate"),
         ("TECHNO.MOD", techno, "original, 40 KiB"),

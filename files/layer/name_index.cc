@@ -76,6 +76,11 @@ std::size_t NameIndex::Find(std::string_view name) const {
   return position == kFree || position == kShared ? kNone : position;
 }
 
+bool NameIndex::Holds(std::string_view name) const {
+  Key key;
+  return !slots_.empty() && KeyOf(name, key) && slots_[SlotOf(key)].position != kFree;
+}
+
 void NameIndex::Grow() {
   std::vector<Slot> old = std::exchange(slots_, {});
   slots_.resize(old.empty() ? kFirstTableSize : 2 * old.size());

@@ -27,8 +27,11 @@ class NameIndex {
   // time stands for none from then on.
   void AddUnique(std::string_view name, std::size_t position);
 
-  // The position of a name, or kNone.
+  // The position of a name, or kNone (also for a name that several entries have).
   std::size_t Find(std::string_view name) const;
+
+  // Whether a name was added, by one entry or by several.
+  bool Holds(std::string_view name) const;
 
  private:
   static constexpr uint32_t kFree = UINT32_MAX;

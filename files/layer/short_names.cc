@@ -1,12 +1,14 @@
 #include "files/layer/short_names.h"
 
+#include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <span>
 #include <unordered_set>
 
 #include "files/layer/code_page.h"
 #include "files/layer/device_names.h"
 #include "files/layer/eight_three.h"
+#include "files/layer/name_index.h"
 
 namespace tarvek::dos {
 namespace {
@@ -114,48 +116,48 @@ std::string AliasOf(const AliasParts& parts, const AliasForm& form) {
   return AliasWith(parts, form, HashDigitsOf(parts, form));
 }
 
-// Gives each pending entry its alias of this form where no other pending entry would get the
-// same one and the alias is not taken. Every entry of an alias that is not given moves on to
-// the next form, so that the alias names none of them: it is taken from then on, and those
-// entries are returned, in directory order.
-std::vector<std::size_t> GiveAliasesOfForm(const AliasForm& form,
-                                           const std::vector<std::size_t>& pending,
-                                           const std::vector<AliasParts>& parts,
-                                           std::unordered_set<std::string>& taken,
-                                           std::vector<std::string>& shortNames) {
-  std::vector<std::string> aliases(pending.size());
-  for (std::size_t k = 0; k < pending.size(); ++k) aliases[k] = AliasOf(parts[pending[k]], form);
-  std::unordered_map<std::string_view, std::size_t> uses;
-  uses.reserve(aliases.size());
-  for (const std::string& alias : aliases) ++uses[alias];
-  std::vector<std::size_t> left;
-  for (std::size_t k = 0; k < pending.size(); ++k) {
-    if (uses[aliases[k]] == 1 && taken.insert(aliases[k]).second) {
-      shortNames[pending[k]] = aliases[k];
-    } else {
-      taken.insert(aliases[k]);
-      left.push_back(pending[k]);
-    }
+// Every short name an entry may hold, in the order it takes them: its own name when that is a
+// valid short name, then its alias of each form. Each depends on the entry's host name alone.
+struct Candidates {
+  std::array<std::string, 1 + kAliasForms.size()> names;
+  std::size_t count = 0;
+
+  // Adds a name unless the entry has it already (its own name can be one of its aliases).
+  void Add(std::string name) {
+    if (std::find(names.begin(), names.begin() + count, name) != names.begin() + count) return;
+    names[count++] = std::move(name);
   }
-  return left;
+  std::span<const std::string> All() const { return {names.data(), count}; }
+};
+
+Candidates CandidatesOf(const std::string& hostName) {
+  Candidates candidates;
+  const std::string upper = UpperCase(CarryHostName(hostName));
+  if (IsValidShortName(upper) && DeviceNameOf(upper) == DeviceName::None) candidates.Add(upper);
+  AliasParts parts = SplitForAlias(upper);
+  parts.hash = AliasHash(hostName);
+  for (const AliasForm& form : kAliasForms) candidates.Add(AliasOf(parts, form));
+  return candidates;
 }
 
-// Gives names that stay unique and valid to the entries whose alias is shared even in its
-// longest form, which takes a hash that agrees by chance with other names' in two, four and six
-// characters (40,000 names of one basis reach it about once in 4,000 such directories, a few
-// hundred never in practice): in directory order, each takes the first value after its own six
-// hash characters (counted on in base 36, 000000 after ZZZZZZ) whose alias is not taken: no
-// entry holds it and none shared it. Only these names depend on the order of the other entries.
+// Gives names that stay unique and valid to the entries whose every own name is contested,
+// which takes a hash that agrees by chance with other names' in two, four and six characters
+// (40,000 names of one basis reach it about once in 4,000 such directories, a few hundred never in
+// practice): in directory order, each takes the first value after its own six hash characters
+// (counted on in base 36, 000000 after ZZZZZZ) whose alias no entry may hold and none took before
+// it. Only these names depend on the order of the other entries.
 void GiveLastResortAliases(const std::vector<std::size_t>& pending,
-                           const std::vector<AliasParts>& parts,
-                           std::unordered_set<std::string>& taken,
+                           const std::vector<std::string>& hostNames, const NameIndex& claims,
                            std::vector<std::string>& shortNames) {
   const AliasForm& form = kAliasForms.back();
   const uint64_t values = HashValues(form.hashLength);
+  std::unordered_set<std::string> given;
   for (const std::size_t i : pending) {
+    AliasParts parts = SplitForAlias(UpperCase(CarryHostName(hostNames[i])));
+    parts.hash = AliasHash(hostNames[i]);
     for (uint64_t step = 1;; ++step) {
-      std::string alias = AliasWith(parts[i], form, (HashDigitsOf(parts[i], form) + step) % values);
-      if (taken.insert(alias).second) {
+      std::string alias = AliasWith(parts, form, (HashDigitsOf(parts, form) + step) % values);
+      if (!claims.Holds(alias) && given.insert(alias).second) {
         shortNames[i] = std::move(alias);
         break;
       }
@@ -180,29 +182,30 @@ std::string CarryHostName(std::string_view hostName) {
 }
 
 std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostNames) {
+  // Each name with the entry that may hold it, or marked as one that several entries may hold.
+  std::vector<Candidates> candidates;
+  candidates.reserve(hostNames.size());
+  NameIndex claims;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    candidates.push_back(CandidatesOf(hostNames[i]));
+    for (const std::string& name : candidates.back().All()) claims.AddUnique(name, i);
+  }
+  // A name that two entries may hold is contested, and names neither of them: each takes its
+  // first name that no other entry may hold.
   std::vector<std::string> shortNames(hostNames.size());
-  // The names that no alias may be: those held, and the aliases that several entries shared.
-  std::unordered_set<std::string> taken;
-  // First every name that already is a short name keeps it, the first in directory order
-  // winning a case collision.
-  std::vector<AliasParts> parts(hostNames.size());
   std::vector<std::size_t> pending;
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    const std::string upper = UpperCase(CarryHostName(hostNames[i]));
-    if (IsValidShortName(upper) && DeviceNameOf(upper) == DeviceName::None &&
-        taken.insert(upper).second) {
-      shortNames[i] = upper;
-      continue;
+    const std::span<const std::string> names = candidates[i].All();
+    const auto own =
+        std::find_if(names.begin(), names.end(),
+                     [&claims, i](const std::string& name) { return claims.Find(name) == i; });
+    if (own != names.end()) {
+      shortNames[i] = *own;
+    } else {
+      pending.push_back(i);
     }
-    parts[i] = SplitForAlias(upper);
-    parts[i].hash = AliasHash(hostNames[i]);
-    pending.push_back(i);
   }
-  // Then each form in turn, for the entries whose alias of the form before was shared.
-  for (const AliasForm& form : kAliasForms) {
-    pending = GiveAliasesOfForm(form, pending, parts, taken, shortNames);
-  }
-  GiveLastResortAliases(pending, parts, taken, shortNames);
+  GiveLastResortAliases(pending, hostNames, claims, shortNames);
   return shortNames;
 }
 

@@ -16,14 +16,15 @@ inline constexpr char kInvalidCharacter = '\0';
 std::string CarryHostName(std::string_view hostName);
 
 // The short names of one directory's host names, given in directory order (sorted by bytes); the
-// result is in the same order. A name that upper-cases to a valid short name that is not a device
-// name keeps that form unless an earlier entry keeps it already (a case collision). Every other
-// entry gets an alias that depends on its own host name alone: the first five characters of its
-// name part, '~', two characters of a fixed hash of the host name, and the extension
-// ("Song Title.mod" is SONGT~AO.MOD). Where two entries would get one alias, or an alias is
-// another entry's own name, each entry of it takes the next form (three characters, '~', four;
-// then one, '~', six), so that an alias never passes from one file to another. Time and memory
-// grow linearly with the entries.
+// result is in the same order. Each entry may hold the names that its own host name gives it, in
+// this order: its own name, when that upper-cases to a valid short name that is not a device
+// name; then its aliases: the first five characters of its name part, '~', two characters of a
+// fixed hash of the host name, and the extension ("Song Title.mod" is SONGT~AO.MOD), then three
+// characters, '~' and four, then one, '~' and six. A name that two entries may hold is contested
+// and names neither of them (case twins that upper-case alike, a name that is another entry's
+// alias, an alias that two entries share): each takes the first of its names that no other entry
+// may hold, in whatever order they came. So a short name never passes from one existing file to
+// another; it may come to name nothing. Time and memory grow linearly with the entries.
 std::vector<std::string> MakeShortNames(const std::vector<std::string>& hostNames);
 
 // The eight-three shape that path normalisation gives a host name typed in full: upper case, a

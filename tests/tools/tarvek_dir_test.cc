@@ -263,13 +263,15 @@ TEST(TarvekDir, DirectoryIsAHostPathOrAProgramPathAsTarvekTakesIt) {
   }
   dir.WriteFile("Meine Müsik Sammlung/Alte Sachen/old.mod", "x");
   dir.WriteFile("Meine Müsik Sammlung/new.mod", "x");
-  // Two directories whose names differ only in case: DEMO keeps its name, demo gets an alias.
+  // Two directories whose names differ only in case: neither keeps the name DEMO, each takes an
+  // alias of its own.
   dir.WriteFile("DEMO/upper.mod", "x");
   dir.WriteFile("demo/lower.mod", "x");
   const std::vector<std::string> top = FirstColumn(RunTarvekDir({}, dir.path()));
   ASSERT_EQ(top.size(), 3u);
   // In the order of the host names' bytes: "DEMO", "Meine Müsik Sammlung", "demo".
-  ASSERT_EQ(top[0], "DEMO");
+  const std::string& upperDemo = top[0];
+  ASSERT_TRUE(upperDemo.starts_with("DEMO~")) << upperDemo;
   const std::string& music = top[1];
   const std::string& lowerDemo = top[2];
   const std::string old = FirstColumn(RunTarvekDir({music}, dir.path())).front();
@@ -285,10 +287,11 @@ TEST(TarvekDir, DirectoryIsAHostPathOrAProgramPathAsTarvekTakesIt) {
       {absolute + "\\", old},
       {absolute + "\\" + old, "OLD.MOD"},
       {"C:" + music + "/" + old, "OLD.MOD"},
-      {music + "/..", "DEMO"},
-      // The host's directory wins where both readings name one; "DEMO" names itself either way.
+      {music + "/..", upperDemo},
+      // The host's directory wins where both readings name one.
       {"demo", "LOWER.MOD"},
       {"DEMO", "UPPER.MOD"},
+      {upperDemo, "UPPER.MOD"},
       {lowerDemo, "LOWER.MOD"},
   };
   for (const Case& c : cases) {

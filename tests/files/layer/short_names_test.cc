@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,33 @@ TEST(ShortNames, OneNameInAnEmptyDirectory) {
   for (const Case& c : cases) EXPECT_EQ(ShortNameAlone(c.hostName), c.shortName) << c.hostName;
 }
 
-TEST(ShortNames, CaseCollisionGivesTheLaterNamesAliases) {
-  // Directory order is byte order: "README.TXT" sorts before "ReadMe.txt" and "readme.txt".
-  EXPECT_EQ(HostNamesByShortName({"readme.txt", "README.TXT", "ReadMe.txt"}),
-            (std::map<std::string, std::string>{{"README.TXT", "README.TXT"},
-                                                {"READM~U9.TXT", "ReadMe.txt"},
-                                                {"READM~WH.TXT", "readme.txt"}}));
+// Two entries that may both hold one short name contend for it, and it names neither: case
+// twins that upper-case alike, or a name that is another entry's alias. Each takes an alias of
+// its own host name, the holder of the alias its next, longer form, whichever came first.
+TEST(ShortNames, AContestedNameNamesNoFile) {
+  struct Case {
+    std::vector<std::string> hostNames;
+    std::map<std::string, std::string> byShortName;
+  };
+  const Case cases[] = {
+      {{"stardust.mod"}, {{"STARDUST.MOD", "stardust.mod"}}},
+      {{"stardust.mod", "Stardust.mod"},
+       {{"STARD~HV.MOD", "stardust.mod"}, {"STARD~1V.MOD", "Stardust.mod"}}},
+      {{"readme.txt", "README.TXT", "ReadMe.txt"},
+       {{"READM~Y9.TXT", "README.TXT"},
+        {"READM~U9.TXT", "ReadMe.txt"},
+        {"READM~WH.TXT", "readme.txt"}}},
+      {{"Acid Jazz (Remastered Version).mod", "acidj~rk.mod"},
+       {{"ACI~YX58.MOD", "Acid Jazz (Remastered Version).mod"}, {"ACIDJ~ZL.MOD", "acidj~rk.mod"}}},
+      // A name that is an alias of a longer form: that form is contested too.
+      {{"Song Title.mod", "songt~ao.mod", "SON~Q11W.MOD"},
+       {{"SONGT~CG.MOD", "songt~ao.mod"},
+        {"SON~Q~DB.MOD", "SON~Q11W.MOD"},
+        {"S~6W76ME.MOD", "Song Title.mod"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostNamesByShortName(c.hostNames), c.byShortName) << c.hostNames.front();
+  }
 }
 
 // "Stardust take 50.mod" and "Stardust take 87.mod" agree in their first two hash characters;
@@ -96,20 +118,11 @@ TEST(ShortNames, EveryEntryOfASharedAliasTakesTheNextFormTogether) {
        {{"STA~RE91.MOD", "Stardust take 50.mod"},
         {"STA~Y0YO.MOD", "Stardust take 87.mod"},
         {"STARD~9U.MOD", "Stardust remix.mod"}}},
-      // A file whose own name is an alias keeps it, whether it sorts before or after.
-      {{"Song Title.mod", "SONGT~AO.MOD"},
-       {{"SONGT~AO.MOD", "SONGT~AO.MOD"}, {"SON~Q11W.MOD", "Song Title.mod"}}},
-      {{"Song Title.mod", "songt~ao.mod"},
-       {{"SONGT~AO.MOD", "songt~ao.mod"}, {"SON~Q11W.MOD", "Song Title.mod"}}},
-      {{"Song Title.mod", "songt~ao.mod", "SON~Q11W.MOD"},
-       {{"SONGT~AO.MOD", "songt~ao.mod"},
-        {"SON~Q11W.MOD", "SON~Q11W.MOD"},
-        {"S~6W76ME.MOD", "Song Title.mod"}}},
-      // Past the longest form, the first free value after the hash.
+      // Every form contested: the first value after the hash that no entry may hold.
       {{"Song Title.mod", "songt~ao.mod", "SON~Q11W.MOD", "s~6w76me.mod", "S~6W76MF.MOD"},
-       {{"SONGT~AO.MOD", "songt~ao.mod"},
-        {"SON~Q11W.MOD", "SON~Q11W.MOD"},
-        {"S~6W76ME.MOD", "s~6w76me.mod"},
+       {{"SONGT~CG.MOD", "songt~ao.mod"},
+        {"SON~Q~DB.MOD", "SON~Q11W.MOD"},
+        {"S~6W7~SI.MOD", "s~6w76me.mod"},
         {"S~6W76MF.MOD", "S~6W76MF.MOD"},
         {"S~6W76MG.MOD", "Song Title.mod"}}},
   };
@@ -118,29 +131,34 @@ TEST(ShortNames, EveryEntryOfASharedAliasTakesTheNextFormTogether) {
   }
 }
 
-// Whatever files come and go beside them, no short name ever passes from one file to another
-// that is there before and after: users delete duplicates by these names. Every subset of a
-// directory is compared with the same subset and one more name (the other way round, one name
-// fewer). A new file may take a name that was another's: its own name, or a case collision's.
+// Whatever files come and go beside it, a short name never passes from one file to another that
+// is still there: users delete duplicates by these names. Over every subset of a pool of names
+// that contend in each way the rules know (case twins, a name that is another's alias of each
+// form, an alias that two names share), a name that a file holds in one directory names no other
+// file in any directory that still holds that file. It may name nothing there.
 TEST(ShortNames, NoShortNamePassesFromOneFileToAnother) {
   const std::vector<std::string> pool = {
-      "Stardust copy1.mod",   "Stardust copy2.mod",   "Stardust original.mod", "Stardust remix.mod",
-      "Stardust take 50.mod", "Stardust take 87.mod", "Song Title.mod",        "SONGT~AO.MOD",
-      "STARDUST.MOD",         "stardust.mod",         "Stardust.mod"};
-  for (unsigned subset = 0; subset < (1u << pool.size()); ++subset) {
-    std::vector<std::string> before;
+      "Stardust take 50.mod", "Stardust take 87.mod", "STA~RE91.MOD", "Stardust remix.mod",
+      "Song Title.mod",       "SONGT~AO.MOD",         "songt~ao.mod", "SON~Q11W.MOD",
+      "S~6W76ME.MOD",         "STARDUST.MOD",         "stardust.mod", "Stardust.mod"};
+  // Each directory by its set of files, and the files each short name named in any of them.
+  std::vector<std::map<std::string, std::string>> directories;
+  std::map<std::string, std::set<std::string>> holders;
+  for (unsigned subset = 1; subset < (1u << pool.size()); ++subset) {
+    std::vector<std::string> hostNames;
     for (std::size_t k = 0; k < pool.size(); ++k) {
-      if ((subset & (1u << k)) != 0) before.push_back(pool[k]);
+      if ((subset & (1u << k)) != 0) hostNames.push_back(pool[k]);
     }
-    const std::map<std::string, std::string> namesBefore = HostNamesByShortName(before);
-    for (std::size_t k = 0; k < pool.size(); ++k) {
-      if ((subset & (1u << k)) != 0) continue;
-      std::vector<std::string> after = before;
-      after.push_back(pool[k]);
-      for (const auto& [shortName, host] : HostNamesByShortName(after)) {
-        const auto old = namesBefore.find(shortName);
-        if (old == namesBefore.end() || host == pool[k]) continue;
-        EXPECT_EQ(host, old->second) << shortName << " after adding " << pool[k];
+    directories.push_back(HostNamesByShortName(hostNames));
+    for (const auto& [shortName, host] : directories.back()) holders[shortName].insert(host);
+  }
+  for (const std::map<std::string, std::string>& byShortName : directories) {
+    std::set<std::string> there;
+    for (const auto& [shortName, host] : byShortName) there.insert(host);
+    for (const auto& [shortName, host] : byShortName) {
+      for (const std::string& holder : holders[shortName]) {
+        EXPECT_TRUE(holder == host || there.count(holder) == 0)
+            << shortName << " names " << host << " beside " << holder << ", which it named before";
       }
     }
   }
