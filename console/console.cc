@@ -367,6 +367,8 @@ void WaitForKey() {
   WriteOut();
   // The user may act on the files while the program waits: nothing read ahead is used after.
   BeforeUserMayAct();
+  // A pager may have given the terminal back in line mode, where no key would come unechoed.
+  if (state.keyboard) state.keyboard->TakeRawModeAgain();
   for (;;) {
     if (!PollKey().empty()) return;
     // The stream route comes back empty only at the end of its input; its read blocks.

@@ -5,9 +5,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <limits>
 #include <string_view>
 
 #include "console/coarse_clock.h"
@@ -22,6 +24,24 @@ namespace {
 
 // How long an Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr int64_t kEscapeWait = 25 * kNanosecondsPerMillisecond;
+// How often the terminal's settings are looked at while no key comes: soon enough that a key
+// typed after a pager quit is seldom echoed, seldom enough to cost nothing.
+constexpr int64_t kSettingsCheckInterval = 100 * kNanosecondsPerMillisecond;
+
+// What raw mode turns off: echo, line editing, signal keys, the extended keys of line editing;
+// flow control, and every change of CR and NL on the way in, so that Enter is 0Dh.
+constexpr tcflag_t kRawOffLocal = ECHO | ICANON | ISIG | IEXTEN;
+constexpr tcflag_t kRawOffInput = IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP;
+
+bool IsRaw(const termios& settings) {
+  return (settings.c_lflag & kRawOffLocal) == 0 && (settings.c_iflag & kRawOffInput) == 0;
+}
+
+termios Raw(termios settings) {
+  settings.c_lflag &= ~kRawOffLocal;
+  settings.c_iflag &= ~kRawOffInput;
+  return settings;
+}
 constexpr std::size_t kReadChunk = 256;
 
 // A terminal that went away cannot give a key any more: the program ends as on SIGHUP.
@@ -53,17 +73,12 @@ Keyboard::~Keyboard() {
 }
 
 bool Keyboard::Start() {
-  termios raw;
-  if (tcgetattr(fd_, &raw) == 0) {
-    raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-    // No flow control, and CR stays CR so that Enter is 0Dh.
-    raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+  termios settings;
+  if (tcgetattr(fd_, &settings) == 0) {
+    termios raw = Raw(settings);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(fd_, TCSANOW, &raw) != 0 && errno == EINTR) {
-      holdsTerminal_ = false;
-      return false;
-    }
+    if (!SetRawMode(raw)) return false;
   }
   holdsTerminal_ = true;
   // O_ASYNC first: the terminal driver may make its foreground process group the owner when it
@@ -75,6 +90,21 @@ bool Keyboard::Start() {
   // Keys typed before the signal was armed raised no SIGIO.
   MarkInputArrived();
   return true;
+}
+
+void Keyboard::TakeRawModeAgain() {
+  settingsCheckDue_ = CoarseNow() + kSettingsCheckInterval;
+  termios settings;
+  if (!holdsTerminal_ || tcgetattr(fd_, &settings) != 0 || IsRaw(settings)) return;
+  if (InLineMode(settings)) AdoptTerminalSettings(settings);
+  // The keys typed in line mode wait unread, and no SIGIO tells of them once they can be read.
+  if (SetRawMode(Raw(settings))) MarkInputArrived();
+}
+
+bool Keyboard::SetRawMode(const termios& raw) {
+  if (tcsetattr(fd_, TCSANOW, &raw) == 0 || errno != EINTR) return true;
+  holdsTerminal_ = false;
+  return false;
 }
 
 void Keyboard::ReadArrivedInput() {
@@ -112,7 +142,10 @@ std::string Keyboard::Poll() {
     if (keys_.empty() && decoder_.Pending() && CoarseNow() >= escapeDue_) {
       decoder_.Timeout(keys_);
     }
-    if (keys_.empty()) return {};
+    if (keys_.empty()) {
+      if (CoarseNow() >= settingsCheckDue_) TakeRawModeAgain();
+      return {};
+    }
   }
   std::string key = std::move(keys_.front());
   keys_.pop_front();
@@ -127,10 +160,14 @@ void Keyboard::Wait() {
   sigset_t before;
   sigprocmask(SIG_BLOCK, &watched, &before);
   if (!AnySignalFlag()) {
+    // Woken for a lone Esc that is due, and for the next look at the terminal's settings.
+    constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+    int64_t due = holdsTerminal_ ? settingsCheckDue_ : kNever;
+    if (decoder_.Pending()) due = std::min(due, escapeDue_);
     timespec timeout{};
     timespec* limit = nullptr;
-    if (decoder_.Pending()) {
-      const int64_t left = escapeDue_ - CoarseNow();
+    if (due != kNever) {
+      const int64_t left = due - CoarseNow();
       if (left > 0) {
         timeout.tv_sec = left / kNanosecondsPerSecond;
         timeout.tv_nsec = left % kNanosecondsPerSecond;

@@ -5,6 +5,8 @@
 // without blocking, so that nothing another process sharing the terminal does (a pager that
 // sets VMIN 1 and takes the keys) makes a key test wait.
 
+#include <termios.h>
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -30,6 +32,14 @@ class Keyboard {
   // keyboard then reads nothing until a Start succeeds.
   bool Start();
 
+  // Takes raw mode again when another process sharing the terminal changed its settings (a
+  // pager that quit gave back the settings it found: keys would echo and wait for Enter).
+  // The count and time of a read (VMIN, VTIME) stay as that process left them: the keyboard's
+  // reads never block whatever they are, and a pager's would spin with a count of 0. Settings
+  // given back in line mode become those restored at the end. Called before every wait, and
+  // by Poll every kSettingsCheckInterval while it finds no key.
+  void TakeRawModeAgain();
+
   // The oldest key, or the empty text when none is waiting. Costs no system call unless input
   // arrived since the last read; an Esc alone becomes a key once kEscapeWait has passed.
   std::string Poll();
@@ -46,6 +56,8 @@ class Keyboard {
  private:
   void ReadArrivedInput();
   void ReadChunks();
+  // Sets the settings; false, and the terminal not held, when a signal interrupted the change.
+  bool SetRawMode(const termios& raw);
 
   // The descriptor keys are read from: the program's own, or standard input, whose file status
   // flags are shared with the shell.
@@ -60,6 +72,9 @@ class Keyboard {
   bool holdsTerminal_ = false;
   bool signalled_ = false;  // SIGIO is armed; otherwise every poll reads
   int64_t escapeDue_ = 0;   // when a pending Esc stands alone (coarse monotonic ns)
+  // When Poll looks at the terminal's settings next (coarse monotonic ns); moved on by every
+  // look.
+  int64_t settingsCheckDue_ = 0;
 };
 
 }  // namespace tarvek

@@ -28,16 +28,26 @@ constexpr std::string_view kClearTerminal = "\x1b[0m\x1b[H\x1b[2J";  // SGR 0, C
 constexpr std::string_view kHideCursor = "\x1b[?25l";                // DECTCEM off
 constexpr std::string_view kShowCursor = "\x1b[?25h";                // DECTCEM on
 
-// The settings found at start. Plain data, so that the crash handler can use them.
+// The settings found at start. Plain data, so that the crash handler can use them. The input's
+// settings are written into the slot not in use and then made the current one, so that a
+// handler that comes in between restores whole settings.
 struct SavedSettings {
   bool inputSaved = false;
   bool outputSaved = false;
   bool flagsSaved = false;
-  termios input{};
+  termios input[2]{};
+  volatile sig_atomic_t inputSlot = 0;
   termios output{};
   int inputFlags = 0;
 };
 SavedSettings saved;
+
+// Restores settings to a terminal unless another process has put it in line mode meanwhile.
+void GiveBack(int fd, const termios& settings) {
+  termios now;
+  if (tcgetattr(fd, &now) == 0 && InLineMode(now)) return;
+  tcsetattr(fd, TCSANOW, &settings);
+}
 volatile sig_atomic_t cursorHidden = 0;
 
 // The notice that stands in place of the screen on a terminal too small for it: the size needed
@@ -72,8 +82,20 @@ std::vector<std::string> NoticeLines(int rows, int columns) {
 }  // namespace
 
 void SaveTerminalSettings() {
-  saved.inputSaved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved.input) == 0;
+  saved.inputSaved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved.input[0]) == 0;
+  saved.inputSlot = 0;
   saved.outputSaved = isatty(STDOUT_FILENO) && tcgetattr(STDOUT_FILENO, &saved.output) == 0;
+}
+
+void AdoptTerminalSettings(const termios& lineMode) {
+  if (!saved.inputSaved) return;
+  const sig_atomic_t next = 1 - saved.inputSlot;
+  saved.input[next] = lineMode;
+  saved.inputSlot = next;
+}
+
+bool InLineMode(const termios& settings) {
+  return (settings.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
 }
 
 void SaveInputFileFlags() {
@@ -93,8 +115,10 @@ void RestoreTerminalSettings() {
     cursorHidden = 0;
     (void)!::write(STDOUT_FILENO, kShowCursor.data(), kShowCursor.size());
   }
-  if (saved.outputSaved) tcsetattr(STDOUT_FILENO, TCSANOW, &saved.output);
-  if (saved.inputSaved) tcsetattr(STDIN_FILENO, TCSANOW, &saved.input);
+  // Input first: when both are one terminal, its settings are the input's, adopted ones too,
+  // and the output then finds them in place.
+  if (saved.inputSaved) GiveBack(STDIN_FILENO, saved.input[saved.inputSlot]);
+  if (saved.outputSaved) GiveBack(STDOUT_FILENO, saved.output);
   if (saved.flagsSaved) fcntl(STDIN_FILENO, F_SETFL, saved.inputFlags);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }

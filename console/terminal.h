@@ -3,6 +3,8 @@
 // ECMA-48 sequences, and keeps the terminal's own settings so that every end, a crash
 // included, can give them back.
 
+#include <termios.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -14,12 +16,20 @@ namespace tarvek {
 
 // Saves the settings of standard input and standard output where they are terminals.
 void SaveTerminalSettings();
+// The settings another process gave the terminal of standard input back with, in line mode
+// (a pager that quit restored what it had found): they become the settings every end restores,
+// in place of those found at start, which may have been that pager's own.
+void AdoptTerminalSettings(const termios& lineMode);
+// Whether settings are the line mode a shell leaves a terminal in: echo and line editing on.
+// The program never sets such settings itself.
+bool InLineMode(const termios& settings);
 // Saves the file status flags of standard input, shared with the shell, before the keyboard
 // changes them (only when it cannot read the terminal through a descriptor of its own).
 void SaveInputFileFlags();
-// Restores what the two calls above saved and shows the cursor when it is hidden. Needs no
-// object and is async-signal-safe, so the crash handler can call it; calling it again does
-// no harm.
+// Restores what the calls above saved and shows the cursor when it is hidden. A terminal that
+// another process has put in line mode meanwhile is left as it is: that process gave it back.
+// Needs no object and is async-signal-safe, so the crash handler can call it; calling it again
+// does no harm.
 void RestoreTerminalSettings();
 
 // Draws one Screen into the terminal on standard output. Before the first clear its output

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <string>
@@ -91,6 +92,64 @@ TEST(SharedTerminal, ThePagerQuittingDuringAWaitEndsTheRun) {
   EXPECT_EQ(session.WaitForExit(), 0);
   EXPECT_TRUE(session.ModesRestored());
   EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "");
+}
+
+bool InRawMode(const termios& modes) {
+  return (modes.c_lflag & (ECHO | ICANON | ISIG)) == 0 && (modes.c_iflag & IXON) == 0;
+}
+
+// Another process puts the terminal back in line mode while the run waits for a key: the run
+// takes its raw mode again, so a key alone, unechoed, answers the wait; and at the end the
+// terminal keeps the line mode that process gave it (here one with its own kill character).
+TEST(SharedTerminal, RawModeIsTakenAgainAfterAnotherProcessChangedTheSettings) {
+  TempDir dir;
+  dir.WriteFile("A.MOD", Module("song", 1));
+  dir.WriteFile("B.MOD", Module("song", 1));
+  PtySession session({.argv = {TARVEK_BINARY, "*.MOD"}, .workingDirectory = dir.path()});
+  ASSERT_TRUE(session.WaitForText("Press any key")) << session.ScreenText();
+  ASSERT_TRUE(InRawMode(session.ModesNow()));
+  termios lineMode = session.ModesAtStart();
+  constexpr cc_t kOwnKill = 0x0B;
+  lineMode.c_cc[VKILL] = kOwnKill;
+  session.SetModes(lineMode);
+  EXPECT_TRUE(session.WaitUntil([&] { return InRawMode(session.ModesNow()); }));
+  session.SendKeys("k");
+  EXPECT_EQ(session.WaitForExit(), 0) << session.ScreenText();
+  EXPECT_TRUE(session.ModesRestored());
+  EXPECT_EQ(session.ModesNow().c_cc[VKILL], kOwnKill);
+}
+
+// A pager that takes the terminal before the run starts, and gives it back in line mode while
+// the run waits, as less does when it quits. When it goes on reading, the run takes raw mode
+// again and a key without Enter answers the wait; when it quits, the run ends at once. Either
+// way the end leaves the terminal in line mode, not in the pager's mode that the run found at
+// its start.
+TEST(SharedTerminal, ThePagersModeFoundAtStartIsNotGivenBackAfterThePagerGaveItBack) {
+  struct Case {
+    std::string afterGivingBack;  // what the pager does then
+    bool quits;
+  };
+  for (const Case& c : {Case{"cat >/dev/null", false}, Case{"exit 0", true}}) {
+    SCOPED_TRACE(c.afterGivingBack);
+    TempDir dir;
+    dir.WriteFile("A.MOD", Module("song", 1));
+    dir.WriteFile("B.MOD", Module("song", 1));
+    const std::string script = R"({ until [ -e PAGER ]; do sleep 0.01; done
+    "$0" '*.MOD'; echo "rc=$?" >/dev/tty; } | {
+    found=$(stty -g </dev/tty); stty -icanon -echo min 1 </dev/tty; : >PAGER
+    IFS= read -r first; stty "$found" </dev/tty; echo 'pager gave back' >/dev/tty
+    )" + c.afterGivingBack + "; }";
+    PtySession session(
+        {.argv = {"/bin/bash", "-c", script, TARVEK_BINARY}, .workingDirectory = dir.path()});
+    ASSERT_TRUE(session.WaitForText("pager gave back")) << session.ScreenText();
+    if (!c.quits) {
+      EXPECT_TRUE(session.WaitUntil([&] { return InRawMode(session.ModesNow()); }));
+      session.SendKeys("k");
+    }
+    EXPECT_TRUE(session.WaitForText(c.quits ? "rc=141" : "rc=0")) << session.ScreenText();
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_TRUE(session.ModesRestored());
+  }
 }
 
 }  // namespace

@@ -276,6 +276,10 @@ termios PtySession::ModesNow() const {
   return modes;
 }
 
+void PtySession::SetModes(const termios& modes) {
+  tcsetattr(slave_, TCSANOW, &modes);
+}
+
 bool PtySession::ModesRestored() const {
   const termios now = ModesNow();
   constexpr tcflag_t kLocalFlags = ECHO | ICANON | ISIG | IEXTEN;

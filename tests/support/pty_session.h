@@ -99,6 +99,9 @@ class PtySession {
   // The terminal's settings as they were before the program started, and as they are now.
   const termios& ModesAtStart() const { return modesAtStart_; }
   termios ModesNow() const;
+  // Changes the terminal's settings, as another process that shares the terminal does (a
+  // pager that quits, stty).
+  void SetModes(const termios& modes);
   // Whether echo, line editing, signal keys and flow control are as they were at start.
   bool ModesRestored() const;
   // The file status flags of the terminal's open file, which the program shares (O_ASYNC,
