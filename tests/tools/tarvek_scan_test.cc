@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/run/run_fixture.h"
+#include "tests/support/hanging_fs.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -309,6 +310,32 @@ TEST(TarvekScan, AScanWhoseThreadsCannotAllBeMadeFindsTheSame) {
     EXPECT_EQ(run.exitCode, kPairsFound) << processes << run.errors;
     EXPECT_EQ(run.output, unlimited.output) << processes;
   }
+}
+
+// Identical files that join a FUSE file system with another may be one file seen twice, as
+// tarvek-log warns; files of one FUSE file system are told apart as any.
+TEST(TarvekScan, WarnsOfTwoViewsOfOneFileAsTarvekLogDoes) {
+  const TempDir dir;
+  const std::string song = Module("song", 1);
+  Write(dir, "d/A.MOD", song);
+  HangingFileSystem mirror(dir.MakeDirectory("m"));
+  if (!mirror.Mounted()) GTEST_SKIP() << "no FUSE: " << mirror.WhyNotMounted();
+  mirror.WriteFile("A.MOD", song);
+  mirror.WriteFile("C.MOD", song);
+  const std::string reason =
+      ", on a FUSE file system and another: a FUSE file system (a mirror, a union, a bind) can "
+      "show one file under two identities; look before removing any\n";
+  const ProgramResult pairs = RunScan({"d", "m"}, dir.path());
+  EXPECT_EQ(pairs.exitCode, kPairsFound);
+  EXPECT_EQ(pairs.errors, "tarvek-scan: " + dir.Join("d/A.MOD") + " and " + dir.Join("m/A.MOD") +
+                              " may be two views of one file" + reason +
+                              "tarvek-scan: " + dir.Join("d/A.MOD") + " and " +
+                              dir.Join("m/C.MOD") + " may be two views of one file" + reason);
+  EXPECT_EQ(Lines(pairs.output).size(), 3u);
+  EXPECT_EQ(RunScan({"-0", "d", "m"}, dir.path()).errors,
+            "tarvek-scan: the group of " + dir.Join("d/A.MOD") + " may hold two views of one file" +
+                reason);
+  EXPECT_EQ(RunScan({"--groups", "m"}, dir.path()).errors, "");
 }
 
 // Every name a host allows, however a user's tools take it: JSON that a parser reads, and the
