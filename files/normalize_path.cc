@@ -17,6 +17,9 @@ constexpr char kDot = '.';
 constexpr char kBlank = ' ';
 // Room left after the result for the "*.*" that the listing appends to an empty last component.
 constexpr std::size_t kPatternRoom = 3;
+// The reason for a name that several entries have in other cases of its letters, none in its own.
+constexpr const char* kOtherCase =
+    " names no entry: those of that name differ from it in the case of their letters";
 // What a helper answers instead of a position when it met a failure.
 constexpr std::size_t kFailed = std::string_view::npos - 1;
 
@@ -44,27 +47,26 @@ bool IsReshaped(std::string_view component, const ShapedComponent& shaped) {
   return false;
 }
 
-// Writes the short name of the entry whose host name, typed in full, is this component, which
-// shaping would change (the layer is asked about the directory written so far): so "mods.20242"
-// reaches its own entry and not one that only shares its shape. Returns false, writing nothing,
-// when the directory holds no such entry.
-bool PutShortNameOfTypedHostName(std::string& out, std::string_view component) {
-  const std::size_t start = out.size();
-  for (const char c : component) out.push_back(UpperAsciiLetter(c));
-  std::string shortName;
-  const bool found = dos::HoldsTypedHostName(out, &shortName);
-  out.resize(start);
-  if (found) out.append(shortName);
-  return found;
+// Writes the short name of the entry that the component stands for as the user typed it (the
+// layer is asked about the directory written so far): so "mods.20242" reaches its own entry and
+// not one that only shares its shape, and "stardust.mod" its own beside STARDUST.MOD. Returns
+// false, writing nothing, when the directory holds no such entry.
+// Sets otherCase, when given, as dos::ShortNameOfTyped does.
+bool PutShortNameOfTyped(std::string& out, std::string_view typed, bool* otherCase = nullptr) {
+  const std::string shortName = dos::ShortNameOfTyped(out, typed, otherCase);
+  out.append(shortName);
+  return !shortName.empty();
 }
 
-// Writes the ordinary component that begins at rest[i] in its eight-three shape, or, when
-// shaping would change it, as the short name of the entry whose host name it is typed in full.
-// Sets whether it holds a wildcard. Returns the position of the separator that ends the
+// Writes the ordinary component that begins at rest[i] in its eight-three shape, or, when the
+// shape does not say what the user typed (characters cut, or letters in another case), as the
+// short name of the entry that the component as typed (typedRest[i], in the same place) stands
+// for. Sets whether it holds a wildcard. Returns the position of the separator that ends the
 // component (or the end of rest), kRefusedForm, writing nothing, when the rules refuse its form,
-// or kFailed for a component that begins with a blank.
-std::size_t PutShapedComponent(std::string& out, std::string_view rest, std::size_t i,
-                               bool& wildcard, Failure& failure) {
+// or kFailed for a component that begins with a blank, and for one whose upper-case form
+// stands for another entry than the one it names as typed (none).
+std::size_t PutShapedComponent(std::string& out, std::string_view rest, std::string_view typedRest,
+                               std::size_t i, bool& wildcard, Failure& failure) {
   if (rest[i] == kBlank) {
     failure.reason = "a name in it begins with a blank";
     return kFailed;
@@ -74,10 +76,21 @@ std::size_t PutShapedComponent(std::string& out, std::string_view rest, std::siz
   if (length == kRefusedForm) return kRefusedForm;
   wildcard = shaped.wildcard;
   const std::string_view component = rest.substr(i, length);
-  // No host name typed in full holds a wildcard.
-  if (wildcard || !IsReshaped(component, shaped) || !PutShortNameOfTypedHostName(out, component)) {
+  const std::string_view typed = typedRest.substr(i, length);
+  const bool reshaped = IsReshaped(component, shaped);
+  // No entry's name holds a wildcard, and a shape that is the component as typed says it all.
+  if (wildcard || (!reshaped && typed == component)) {
     out.append(shaped.text());
+    return i + length;
   }
+  bool otherCase = false;
+  if (PutShortNameOfTyped(out, typed, &otherCase)) return i + length;
+  // Several have the name in other cases: its shape, their upper-case form, names none of them.
+  if (!reshaped && otherCase) {
+    failure.reason = Quoted(typed) + kOtherCase;
+    return kFailed;
+  }
+  out.append(shaped.text());
   return i + length;
 }
 
@@ -117,38 +130,38 @@ std::size_t ResolveDotEntry(std::string& out, std::size_t rootLength, std::strin
   return i < rest.size() ? i + 1 : i;
 }
 
-// Writes, as it stands, a component that the rules refuse for its form when the directory
-// written so far holds an entry whose host name it is (the layer is asked): so "v2.0.3" or
-// "a+b" typed in full reaches its entry. A C0 byte, ':' or a wildcard keeps the refusal, as
-// does a component that names no entry. Returns the position of the separator that ends it, or
+// Writes the short name of the entry that a component the rules refuse for its form stands for
+// as the user typed it (the layer is asked about the directory written so far): so "v2.0.3" or
+// "a+b" typed in full reaches its entry. A C0 byte, ':' or a wildcard keeps the refusal, as does
+// a component that names no entry. Returns the position of the separator that ends it, or
 // kFailed.
-std::size_t PutTypedHostName(std::string& out, std::string_view rest, std::size_t i,
-                             Failure& failure) {
+std::size_t PutTypedHostName(std::string& out, std::string_view rest, std::string_view typedRest,
+                             std::size_t i, Failure& failure) {
   std::size_t end = i;
   while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-  const std::string_view component = rest.substr(i, end - i);
-  for (const char c : component) {
+  const std::string_view typed = typedRest.substr(i, end - i);
+  for (const char c : typed) {
     if (!IsUntypable(c)) continue;
     failure.reason =
-        Quoted(component) + (IsWildcard(c) ? " is no eight-three name, so it holds no wildcard"
-                                           : " holds a character that no name holds");
+        Quoted(typed) + (IsWildcard(c) ? " is no eight-three name, so it holds no wildcard"
+                                       : " holds a character that no name holds");
     return kFailed;
   }
-  const std::size_t start = out.size();
-  for (const char c : component) out.push_back(UpperAsciiLetter(c));
-  if (!dos::HoldsTypedHostName(out)) {
-    out.resize(start);
-    failure.reason = Quoted(component) + " is no eight-three name, and no entry has that name";
+  bool otherCase = false;
+  if (!PutShortNameOfTyped(out, typed, &otherCase)) {
+    failure.reason = otherCase
+                         ? Quoted(typed) + kOtherCase
+                         : Quoted(typed) + " is no eight-three name, and no entry has that name";
     return kFailed;
   }
   return end;
 }
 
-// Writes the components of rest after what out already holds (which ends with a separator
-// whenever a component begins). Sets whether the last component holds a wildcard; false, with
-// the reason set, for a component the rules refuse.
-bool PutComponents(std::string& out, std::size_t rootLength, std::string_view rest, bool& wildcard,
-                   Failure& failure) {
+// Writes the components of rest, upper-cased, after what out already holds (which ends with a
+// separator whenever a component begins); typedRest is rest as typed. Sets whether the last
+// component holds a wildcard; false, with the reason set, for a component the rules refuse.
+bool PutComponents(std::string& out, std::size_t rootLength, std::string_view rest,
+                   std::string_view typedRest, bool& wildcard, Failure& failure) {
   wildcard = false;
   std::size_t i = 0;
   while (i < rest.size()) {
@@ -160,9 +173,9 @@ bool PutComponents(std::string& out, std::size_t rootLength, std::string_view re
       continue;
     }
     std::size_t next = c == kDot ? ResolveDotEntry(out, rootLength, rest, i, failure)
-                                 : PutShapedComponent(out, rest, i, wildcard, failure);
+                                 : PutShapedComponent(out, rest, typedRest, i, wildcard, failure);
     if (next == kRefusedForm) {
-      next = PutTypedHostName(out, rest, i, failure);
+      next = PutTypedHostName(out, rest, typedRest, i, failure);
       wildcard = false;
     } else if (c == kDot) {
       wildcard = false;
@@ -180,6 +193,12 @@ std::size_t SkipComponentInShape(std::string_view rest, std::size_t i) {
   const std::size_t length = ShapeComponent(rest.substr(i), shaped);
   if (length == kRefusedForm || shaped.wildcard || shaped.text() != rest.substr(i, length)) {
     return std::string_view::npos;
+  }
+  // A letter of the code page above 7Fh in lower case is the tail's to upper-case.
+  for (const char c : shaped.text()) {
+    if (UpperCaseByte(static_cast<uint8_t>(c)) != static_cast<uint8_t>(c)) {
+      return std::string_view::npos;
+    }
   }
   return i + length;
 }
@@ -219,7 +238,7 @@ bool IsNameInKnownDirectory(std::string_view spec, const NormalizedPath& normali
 }  // namespace
 
 Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized) {
-  const std::string_view typed = spec;
+  const std::string_view asGiven = spec;
   spec = DropTrailingBlanksAndNuls(spec);
   normalized.wildcard = false;
   if (IsNameInKnownDirectory(spec, normalized)) {
@@ -234,6 +253,11 @@ Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized) {
     return {};
   }
   normalized.normalDirectoryLength = 0;
+  // The rules work on the specification upper-cased as the command tail upper-cases it; the
+  // letters as typed tell the layer which entry a name stands for.
+  const std::string upper = UpperCase(spec);
+  const std::string_view typed = spec;
+  spec = upper;
   std::string_view rest = spec;
   std::string_view prefix;
   char drive = 0;
@@ -250,14 +274,14 @@ Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized) {
       rest.remove_prefix(2);
     }
     if (!dos::DriveExists(drive)) {
-      return Refusal(kDeviceUnavailable, typed,
+      return Refusal(kDeviceUnavailable, asGiven,
                      "there is no drive " + Utf8FromCp850(std::string(1, drive)) +
                          ":, the host's root is drive C:");
     }
   }
   bool relative = !networkName && (rest.empty() || !IsSeparator(rest.front()));
   if (relative && dos::GetCurrentDirectory(drive, directory) != dos::Error::None) {
-    return Refusal(kDeviceUnavailable, typed,
+    return Refusal(kDeviceUnavailable, asGiven,
                    "the working directory has no name here: it was removed, or a directory "
                    "above it cannot be read");
   }
@@ -281,8 +305,9 @@ Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized) {
     }
   }
   Failure failure;
-  if (!PutComponents(out, rootLength, rest, normalized.wildcard, failure)) {
-    return Refusal(kBadFileName, typed, std::move(failure.reason));
+  if (!PutComponents(out, rootLength, rest, typed.substr(spec.size() - rest.size()),
+                     normalized.wildcard, failure)) {
+    return Refusal(kBadFileName, asGiven, std::move(failure.reason));
   }
   if (out.size() > kMaxPathLength) {
     return Failure(kBadFileName, {},
@@ -291,7 +316,7 @@ Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized) {
   // A directory given as this gives it back (a full path with a host name typed in full, say)
   // stays known, so that a next name in it is not looked up again.
   const std::size_t directoryLength = normalized.path.find_last_of("\\/") + 1;
-  if (directoryLength > 0 && spec.substr(0, directoryLength) ==
+  if (directoryLength > 0 && typed.substr(0, directoryLength) ==
                                  std::string_view(normalized.path).substr(0, directoryLength)) {
     normalized.normalDirectoryLength = directoryLength;
   }

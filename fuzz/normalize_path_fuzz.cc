@@ -1,8 +1,7 @@
 // Path normalisation of arbitrary specifications through its core, in the fuzzer's own process:
 // either a refusal with error 64 or 68 that names its rule, or a path of at most 129 characters
-// in upper case, with eight-three components (or host names typed in full that the directory
-// before them holds) and the wildcard flag set exactly when the last component holds '*' or '?',
-// that normalises to itself but for trailing blanks.
+// in upper case, with eight-three components and the wildcard flag set exactly when the last
+// component holds '*' or '?', that normalises to itself but for trailing blanks.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +9,7 @@
 #include <string_view>
 
 #include "files/error_numbers.h"
-#include "files/layer/dos.h"
+#include "files/layer/code_page.h"
 #include "files/normalize_path.h"
 #include "fuzz/check.h"
 #include "fuzz/fuzz_directory.h"
@@ -21,9 +20,8 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Each component: no '.' or '..' left, at most eight characters, a dot, at most three; or the
-// host name, typed in full, of an entry of the directory before it. Only a component that is no
-// eight-three name is looked up: a lookup that misses reads its directory again.
+// Each component: no '.' or '..' left, at most eight characters, a dot, at most three. A host
+// name typed in full is written as its entry's short name.
 void CheckComponents(std::string_view path, std::size_t from) {
   std::size_t start = from;
   while (start <= path.size()) {
@@ -32,11 +30,12 @@ void CheckComponents(std::string_view path, std::size_t from) {
     const std::string_view component = path.substr(start, end - start);
     const std::size_t dot = component.find('.');
     FUZZ_CHECK(component != "." && component != "..");
-    const bool eightThree = dot == std::string_view::npos
-                                ? component.size() <= 8
-                                : dot >= 1 && dot <= 8 && component.size() - dot - 1 <= 3 &&
-                                      component.find('.', dot + 1) == std::string_view::npos;
-    if (!eightThree) FUZZ_CHECK(tarvek::dos::HoldsTypedHostName(path.substr(0, end)));
+    if (dot == std::string_view::npos) {
+      FUZZ_CHECK(component.size() <= 8);
+    } else {
+      FUZZ_CHECK(dot >= 1 && dot <= 8 && component.size() - dot - 1 <= 3);
+      FUZZ_CHECK(component.find('.', dot + 1) == std::string_view::npos);
+    }
     start = end + 1;
   }
 }
@@ -59,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const std::string& path = result.path;
   FUZZ_CHECK(path.size() <= tarvek::kMaxPathLength);
-  for (const char c : path) FUZZ_CHECK(c < 'a' || c > 'z');
+  FUZZ_CHECK(path == tarvek::UpperCase(path));
   // A specification that begins with two separators gets no drive.
   const bool noDrive = size >= 2 && IsSeparator(spec[0]) && IsSeparator(spec[1]);
   if (!noDrive) {

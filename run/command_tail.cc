@@ -32,12 +32,13 @@ CommandTail ReadCommandTail(std::span<const char* const> arguments) {
   }
   const std::size_t end = text.find_first_of(kTailEnds);
   if (end != std::string::npos) text.resize(end);
-  text = UpperCase(text);
   const std::size_t last = text.find_last_not_of(kSpace);
   if (last == std::string::npos) return {};
   text.resize(last + 1);
   const std::size_t first = text.find_first_not_of(kSpace);
   text.erase(0, first);
+  tail.typed = text;
+  text = UpperCase(text);
   // The joins that the cuts left, counted from the new start.
   std::erase_if(joins,
                 [&](std::size_t join) { return join < first || join - first >= text.size(); });

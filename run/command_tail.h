@@ -14,6 +14,9 @@ namespace tarvek {
 // The tail and where its arguments meet.
 struct CommandTail {
   std::string text;
+  // The same text with its letters as the user typed them, byte for byte in the places of
+  // text's: a host name typed in full stands first for the entry of those bytes.
+  std::string typed;
   // The positions in text of the blanks that join two arguments, ascending; every other blank
   // of text came from inside an argument (a quoted name with a blank in it).
   std::vector<std::size_t> joins;
@@ -24,8 +27,8 @@ struct CommandTail {
 
 // The arguments (argv[1] onwards, no option among them) joined by single spaces, carried into
 // code page 850 (a byte that cannot be carried passes through unchanged), stopped at the first
-// carriage return or NUL, upper-cased and trimmed of spaces at both ends. Inner spaces stay as
-// they are.
+// carriage return or NUL, upper-cased and trimmed of spaces at both ends; typed is the same but
+// for the upper-casing. Inner spaces stay as they are.
 CommandTail ReadCommandTail(std::span<const char* const> arguments);
 
 // Whether the tail asks for the help pages: it is empty or holds a '?' anywhere.

@@ -42,11 +42,12 @@ class Pass {
   Pass(const RunSetup& setup, const NameList& sourceNames, int sourceCount,
        const NameList& compareNames, int compareCount)
       : setup_(setup),
+        sourceDirectory_(NormalizePath(setup.asTyped.sourcePath).path),
+        compareDirectory_(NormalizePath(setup.asTyped.comparePath).path),
         compareFullPath_(setup.comparePath),
-        headers_(PassFiles{NormalizePath(setup.sourcePath).path,
-                           ListedNames(sourceNames, sourceCount),
-                           NormalizePath(setup.comparePath).path,
-                           ListedNames(compareNames, compareCount), setup.sameDirectory}) {}
+        headers_(PassFiles{sourceDirectory_, ListedNames(sourceNames, sourceCount),
+                           compareDirectory_, ListedNames(compareNames, compareCount),
+                           setup.sameDirectory}) {}
 
   // The pass in the order of its reads (PassReads): each source file's own header, then those
   // of the compare files it is compared with. The keyboard is polled after every comparison,
@@ -100,6 +101,13 @@ class Pass {
     }
   }
 
+  // The path a header was read by: the normalised directory and the listed name of the path
+  // as shown.
+  static std::string ReadPath(const std::string& directory, std::string_view shown,
+                              std::string_view shownDirectory) {
+    return directory + std::string(shown.substr(shownDirectory.size()));
+  }
+
   // The names of list slots 1 to count, in slots 1 to count.
   static std::vector<std::string> ListedNames(const NameList& list, int count) {
     return {list.slots.begin(), list.slots.begin() + count + 1};
@@ -132,8 +140,13 @@ class Pass {
     if (setup_.sameDirectory && source == compareFullPath_) return std::nullopt;
     const std::optional<FindingKind> kind = HeaderRelation(sourceHeader_, compareHeader);
     // A file is never its own duplicate, however its directory was written. The paths are
-    // only resolved for a pair that would be a finding, which keeps this off the common path.
-    if (kind && SameFileAsWritten(source, compareFullPath_)) return std::nullopt;
+    // only resolved for a pair that would be a finding, which keeps this off the common path;
+    // they are those the headers were read by, whose directories were normalised as typed.
+    if (kind &&
+        SameFileAsWritten(ReadPath(sourceDirectory_, source, setup_.sourcePath),
+                          ReadPath(compareDirectory_, compareFullPath_, setup_.comparePath))) {
+      return std::nullopt;
+    }
     return kind;
   }
 
@@ -172,6 +185,8 @@ class Pass {
   }
 
   const RunSetup& setup_;
+  const std::string sourceDirectory_;   // the source directory normalised, as its files are read
+  const std::string compareDirectory_;  // and the compare directory
   int reportRow_ = kFirstReportRow;
   bool duplicatesHeaderShown_ = false;
   bool possibleHeaderShown_ = false;

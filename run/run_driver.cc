@@ -72,10 +72,10 @@ void Run(int argc, char** argv) {
   if (WantsHelp(commandTail.text)) ShowHelp(kTitleLine);
   const RunSetup setup = SetUpRun(commandTail);
 
-  const int sourceCount = FillNameList(sourceNames, setup.sourceSpec);
+  const int sourceCount = FillNameList(sourceNames, setup.asTyped.sourceSpec);
   if (sourceCount == 0) EndWithNoMatch(setup.sourceSpec);
   // The compare list gets a search of its own, also when both specifications are the same.
-  const int compareCount = FillNameList(compareNames, setup.compareSpec);
+  const int compareCount = FillNameList(compareNames, setup.asTyped.compareSpec);
   if (compareCount == 0) EndWithNoMatch(setup.compareSpec);
 
   ClearScreen();

@@ -72,10 +72,11 @@ int Print(std::string_view text) {
 }
 
 // An argument (PATTERN, or DIRECTORY read as a program path) as the command tail gives tarvek
-// a specification: carried into code page 850, upper-cased, trimmed of blanks.
+// a specification: carried into code page 850 and trimmed of blanks, its letters as typed, which
+// the file services upper-case as the tail does.
 std::string SpecificationOf(const std::string& argument) {
   const char* const arguments[] = {argument.c_str()};
-  return ReadCommandTail(arguments).text;
+  return ReadCommandTail(arguments).typed;
 }
 
 // What follows the drive of a specification, when it names one.
@@ -95,7 +96,7 @@ bool UsesCurrentDirectory(std::string_view spec) {
 struct Listing {
   std::string directory;  // as given
   std::string pattern;    // as given
-  std::string spec;       // as tarvek takes it
+  std::string spec;       // as tarvek takes it, its letters as typed
 };
 
 int ComplainOfRefusal(const Listing& listing, int number) {

@@ -276,11 +276,9 @@ Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& r
   // A search for the volume label alone: this system has none.
   if ((attributeMask & ~(kReadOnly | kArchive)) == kVolumeLabel) return Fail(Error::NoMoreFiles);
   record.directory = location.directory->snapshot;
-  // A host name typed in full finds its one entry: the eleven bytes of its short name. A valid
-  // short name is only ever the short name it is.
+  // A name that stands for one entry finds that entry: the eleven bytes of its short name.
   const std::string& name = location.lastComponent;
-  const DirectoryEntry* typed =
-      location.wildcard || IsValidShortName(name) ? nullptr : record.directory->FindTyped(name);
+  const DirectoryEntry* typed = location.wildcard ? nullptr : record.directory->FindTyped(name);
   const ElevenBytes pattern11 = typed != nullptr ? typed->elevenBytes : MakeTemplate(name);
   record.pattern.assign(pattern11.begin(), pattern11.end());
   record.attributeMask = attributeMask;
@@ -306,15 +304,15 @@ Error FindNext(SearchRecord& record) {
   return Fail(Error::NoMoreFiles);
 }
 
-bool HoldsTypedHostName(std::string_view path, std::string* shortName) {
+std::string ShortNameOfTyped(std::string_view directory, std::string_view typed, bool* otherCase) {
+  if (otherCase != nullptr) *otherCase = false;
   HostLocation location;
-  if (Locate(path, Freshness::Cached, location).code != Error::None) return false;
-  const DirectoryEntry* entry = location.directory->snapshot->FindTyped(location.lastComponent);
+  if (Locate(directory, Freshness::Cached, location).code != Error::None) return {};
+  const DirectoryEntry* entry = location.directory->snapshot->FindTyped(typed, otherCase);
   if (entry == nullptr && !location.fresh && Reread(location).code == Error::None) {
-    entry = location.directory->snapshot->FindTyped(location.lastComponent);
+    entry = location.directory->snapshot->FindTyped(typed, otherCase);
   }
-  if (entry != nullptr && shortName != nullptr) *shortName = entry->shortName;
-  return entry != nullptr;
+  return entry != nullptr ? entry->shortName : std::string();
 }
 
 // --- Handles ----------------------------------------------------------------------------------

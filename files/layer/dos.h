@@ -35,26 +35,29 @@ Error GetCurrentDirectory(char drive, std::string& directory);
 
 // --- Directory search -------------------------------------------------------------------------
 
-// Starts a search for the normalised pattern (drive, directory, wildcard name, or a host name
-// typed in full). Mask 0 returns plain, read-only and archive files only. Fails with PathNotFound
-// for a missing directory or a wildcard in a directory component, with NoMoreFiles when nothing
-// matches. A directory of the path that the host will not read is that failure, never an empty
-// match: NoHandle (no descriptor), AccessDenied (no permission), InsufficientMemory, or a device
-// failure. A device name without wildcards (NUL, CON.TXT) is found in any existing directory, with
-// kDevice.
+// Starts a search for the normalised pattern (drive, directory, wildcard name, or a name that
+// stands for one entry as ShortNameOfTyped finds it). Mask 0 returns plain, read-only and archive
+// files only. Fails with PathNotFound for a missing directory or a wildcard in a directory
+// component, with NoMoreFiles when nothing matches. A directory of the path that the host will not
+// read is that failure, never an empty match: NoHandle (no descriptor), AccessDenied (no
+// permission), InsufficientMemory, or a device failure. A device name without wildcards (NUL,
+// CON.TXT) is found in any existing directory, with kDevice.
 Error FindFirst(std::string_view pattern, uint8_t attributeMask, SearchRecord& record);
 
 // The next entry of the search; NoMoreFiles after the last one.
 Error FindNext(SearchRecord& record);
 
-// Whether the directory of a normalised path holds an entry whose host name, carried into code
-// page 850 as the command tail is (a byte that cannot be carried kept) and upper-cased, is the
-// path's last component: the entry that a host name typed in full stands for, such as "V2.0.3"
-// or "A+B", which the path rules refuse for their form, or "MODS.20242", which they would cut.
-// Sets shortName, when given, to that entry's short name. Such a component reaches that entry
-// wherever a path holds it, and a search for it finds that one entry. The directory is read
+// The short name of the entry that a component typed by the user stands for in the directory of
+// a normalised path written up to and with its last separator ("C:\MODS\"): typed is the
+// component as the command tail carries it, in code page 850 with its letters in any case. By
+// its short name when it upper-cases to a valid short name that names an entry; else the entry
+// whose host name is those bytes; else the one entry whose host name equals it without regard
+// to case ("v2.0.3", "a+b", "mods.20242" typed in full); none when several do. Empty when none
+// does or the directory is not found; then otherCase, when given, tells whether several equal
+// it without regard to case (case twins of which neither is typed so). The directory is read
 // again before a miss is answered.
-bool HoldsTypedHostName(std::string_view path, std::string* shortName = nullptr);
+std::string ShortNameOfTyped(std::string_view directory, std::string_view typed,
+                             bool* otherCase = nullptr);
 
 // --- Handles ----------------------------------------------------------------------------------
 

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 
+#include "files/layer/code_page.h"
 #include "files/layer/dos.h"
 #include "files/layer/host_open.h"
 #include "files/layer/short_names.h"
@@ -92,21 +94,38 @@ DirectoryEntry DotEntry(std::string name) {
 }  // namespace
 
 const DirectoryEntry* DirectorySnapshot::Find(std::string_view upperName) const {
-  if (const std::size_t found = byShortName.Find(upperName); found != NameIndex::kNone) {
-    return &entries[found];
-  }
   if (const DirectoryEntry* typed = FindTyped(upperName)) return typed;
   const std::size_t found = byShape.Find(upperName);
   return found == NameIndex::kNone ? nullptr : &entries[found];
 }
 
-const DirectoryEntry* DirectorySnapshot::FindTyped(std::string_view upperName) const {
+const DirectoryEntry* DirectorySnapshot::FindTyped(std::string_view typed, bool* several) const {
+  if (several != nullptr) *several = false;
+  // A short name fits in a short buffer: the lookup of a name makes no string.
+  if (typed.size() <= kLongestShortName) {
+    std::array<char, kLongestShortName> buffer{};
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+      buffer[i] = static_cast<char>(UpperCaseByte(static_cast<uint8_t>(typed[i])));
+    }
+    const std::string_view upper(buffer.data(), typed.size());
+    if (const std::size_t found = byShortName.Find(upper); found != NameIndex::kNone) {
+      return &entries[found];
+    }
+  }
   if (byTypedName.empty()) return nullptr;
-  const auto found = std::lower_bound(
-      byTypedName.begin(), byTypedName.end(), upperName,
-      [](const TypedName& name, std::string_view typed) { return name.typed < typed; });
-  return found != byTypedName.end() && found->typed == upperName ? &entries[found->position]
-                                                                 : nullptr;
+  const std::string upper = UpperCase(typed);
+  const auto [first, last] =
+      std::equal_range(byTypedName.begin(), byTypedName.end(), TypedName{upper, 0},
+                       [](const TypedName& a, const TypedName& b) { return a.typed < b.typed; });
+  if (first == last) return nullptr;
+  // The same bytes: the host name carried into the code page as the command tail carries it.
+  for (auto it = first; it != last; ++it) {
+    const DirectoryEntry& entry = entries[it->position];
+    if (Cp850FromUtf8(entry.hostName, std::nullopt) == typed) return &entry;
+  }
+  if (last - first == 1) return &entries[first->position];
+  if (several != nullptr) *several = true;
+  return nullptr;
 }
 
 const DirectoryEntry* DirectorySnapshot::FindHostName(std::string_view hostName) const {

@@ -48,19 +48,21 @@ struct DirectorySnapshot {
   // The eight-three shapes of long host names; a shape that several entries share stands for
   // none of them.
   NameIndex byShape;
-  // The entries whose typed form is not their short name, sorted by the typed form; of two
-  // entries with one form (names that differ in case alone), the first in directory order
-  // comes first.
+  // The entries whose typed form is not their short name, sorted by the typed form; entries with
+  // one form (names that differ in case alone) in directory order.
   std::vector<TypedName> byTypedName;
 
-  // The entry an upper-case program name component names: by short name first, then by a host
-  // name typed in full ("V2.0.3", "A+B", "MODS.20242"), then by the eight-three shape of a long
-  // host name that no other entry shares. Null when none matches.
+  // The entry an upper-case program name component names: as FindTyped finds it, then by the
+  // eight-three shape of a long host name that no other entry shares. Null when none does.
   const DirectoryEntry* Find(std::string_view upperName) const;
 
-  // The entry whose host name, typed in full, is this upper-case component (the second way of
-  // Find), or null.
-  const DirectoryEntry* FindTyped(std::string_view upperName) const;
+  // The entry a component stands for as the user typed it (code page 850 as the command tail
+  // carries it, letters in any case): by its short name when it upper-cases to a valid short
+  // name that names an entry; else as a host name typed in full ("V2.0.3", "A+B",
+  // "mods.20242"): the entry whose host name is those bytes, else the one entry whose host name
+  // equals it without regard to case. Null when none does, and when several do and none is
+  // those bytes; then several, when given, is set.
+  const DirectoryEntry* FindTyped(std::string_view typed, bool* several = nullptr) const;
 
   // The entry with exactly this host name, or null.
   const DirectoryEntry* FindHostName(std::string_view hostName) const;

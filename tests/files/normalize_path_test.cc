@@ -86,8 +86,9 @@ TEST_F(NormalizePathTest, SeparatorsAndLetters) {
       // Two separators at the front name no drive and take no directory.
       {"\\\\server\\share\\a.mod", "\\\\SERVER\\SHARE\\A.MOD"},
       {"//server/share", "//SERVER/SHARE"},
-      // Only 'a' to 'z' change; bytes above 127 and a blank inside stay.
-      {"C:\\caf\x82\xe9.mod", "C:\\CAF\x82\xe9.MOD"},
+      // Letters are upper-cased as the command tail upper-cases them, those of the code page
+      // too; other bytes above 127 and a blank inside stay.
+      {"C:\\caf\x82\xe9.mod", "C:\\CAF\x90\xe9.MOD"},
       {"C:\\a b\\c d.mod", "C:\\A B\\C D.MOD"},
       {"C:\\~$!#%&'()-^_`{}", "C:\\~$!#%&'(.)-^"},
   });
@@ -207,12 +208,13 @@ TEST_F(NormalizePathTest, HostNamesTypedInFull) {
   temp.MakeDirectory("music/tuxmath-data_2.0.3-9_all/[old]");
   temp.WriteFile("music/a+b", "");
   temp.WriteFile("music/longfilename.x.y", "");
+  // Each is written as its entry's short name.
   ExpectPaths({
-      {"v2.0.3\\song.mod", "@V2.0.3\\SONG.MOD"},
-      {"v2.0.3/*.mod", "@V2.0.3/*.MOD", true},
-      {"tuxmath-data_2.0.3-9_all\\[old]\\", "@TUXMATH-DATA_2.0.3-9_ALL\\[OLD]\\"},
-      {"v2.0.3\\..\\a+b", "@A+B"},
-      {Expand("@A+B"), "@A+B"},
+      {"v2.0.3\\song.mod", "@V20~H4.3\\SONG.MOD"},
+      {"v2.0.3/*.mod", "@V20~H4.3/*.MOD", true},
+      {"tuxmath-data_2.0.3-9_all\\[old]\\", "@TUXMA~TX.3-9\\_OLD_~1Q\\"},
+      {"v2.0.3\\..\\a+b", "@A_B~YD"},
+      {Expand("@A+B"), "@A_B~YD"},
       // A form the rules accept keeps its meaning, whatever the directory holds.
       {"longfilename", "@LONGFILE.NAM"},
   });
@@ -230,16 +232,13 @@ TEST_F(NormalizePathTest, HostNamesTypedInFull) {
     SCOPED_TRACE(spec);
     ExpectFatal(kBadFileName, [&](auto where) { NormalizePath(spec, where); });
   }
-  // The header reader normalises the names of one directory again and again: a directory with
-  // a typed host name in it is known after the first, and every name in it still checked.
+  // Every name in such a directory is still checked.
   NormalizedPath normalized;
   temp.WriteFile("music/v2.0.3/x+y.mod", "");
-  for (const char* name : {"A.MOD", "B.MOD", "LONGFILENAME", "X+Y.MOD", "C.MOD"}) {
-    const std::string spec = Expand("@V2.0.3\\") + name;
-    NormalizePathInto(spec, normalized);
-    EXPECT_EQ(normalized.path,
-              std::string(name) == "LONGFILENAME" ? Expand("@V2.0.3\\LONGFILE.NAM") : spec);
-    EXPECT_EQ(normalized.normalDirectoryLength, Expand("@V2.0.3\\").size()) << name;
+  for (const auto& [name, written] :
+       {std::pair{"A.MOD", "A.MOD"}, {"LONGFILENAME", "LONGFILE.NAM"}, {"X+Y.MOD", "X_Y~RT.MOD"}}) {
+    NormalizePathInto(Expand("@V2.0.3\\") + name, normalized);
+    EXPECT_EQ(normalized.path, Expand("@V20~H4.3\\") + written);
   }
   ExpectFatal(kBadFileName,
               [&](auto where) { NormalizePathInto(Expand("@V2.0.3\\A+B"), normalized, where); });
@@ -305,7 +304,50 @@ TEST_F(NormalizePathTest, RefusalsNameTheSpecificationAndTheRule) {
   }
   NormalizedPath normalized;
   EXPECT_FALSE(TryNormalizePath("v2.0.3\\x.mod", normalized));
-  EXPECT_EQ(normalized.path, Expand("@V2.0.3\\X.MOD"));
+  EXPECT_EQ(normalized.path, Expand("@V20~H4.3\\X.MOD"));
+}
+
+// A name typed as a host name stands first for the entry of those bytes, then for the one entry
+// equal to it without regard to case, and for none when several are: so each of two case twins
+// is reached by its own name as typed, also where their short names are contested, and a name
+// of another case that would reach one of them by its upper-case form is refused.
+TEST_F(NormalizePathTest, TypedNamesReachTheEntryOfTheirBytes) {
+  for (const char* name :
+       {"LongSongName.mod", "longsongname.mod", "STARDUST.MOD", "stardust.mod", "Solo Track.mod"}) {
+    temp.WriteFile(std::string("music/") + name, "");
+  }
+  temp.MakeDirectory("music/Mods.20242");
+  temp.MakeDirectory("music/mods.20242");
+  const auto shortName = [](std::string_view typed) {
+    std::string directory;
+    EXPECT_EQ(dos::GetCurrentDirectory('C', directory), dos::Error::None);
+    return dos::ShortNameOfTyped("C:\\" + directory + "\\", typed);
+  };
+  ExpectPaths({
+      {"longsongname.mod", "@" + shortName("longsongname.mod")},
+      {"LongSongName.mod", "@" + shortName("LongSongName.mod")},
+      {"stardust.mod", "@STARD~HV.MOD"},
+      {"STARDUST.MOD", "@STARDUST.MOD"},  // the layer takes the text as typed
+      {"mods.20242\\*.mod", "@" + shortName("mods.20242") + "\\*.MOD", true},
+      {"Mods.20242\\*.mod", "@" + shortName("Mods.20242") + "\\*.MOD", true},
+      // Several equal it without regard to case: its shape, which they share, reaches neither.
+      {"MODS.20242\\x", "@MODS.202\\X"},
+      {"solo track.mod", "@SOLOT~RB.MOD"},
+  });
+  EXPECT_NE(shortName("longsongname.mod"), shortName("LongSongName.mod"));
+  EXPECT_NE(shortName("mods.20242"), shortName("Mods.20242"));
+  for (const char* spec : {"Stardust.mod", "LONGSONGNAME.MOD"}) {
+    SCOPED_TRACE(spec);
+    NormalizedPath normalized;
+    const Failure failure = TryNormalizePath(spec, normalized);
+    EXPECT_EQ(failure.number, kBadFileName);
+    EXPECT_EQ(failure.reason, '"' + std::string(spec) +
+                                  "\" names no entry: those of that name differ from it in the "
+                                  "case of their letters");
+  }
+  dos::HostEntry entry;
+  ASSERT_EQ(dos::FindHostEntry(NormalizePath("STARDUST.MOD").path, entry), dos::Error::None);
+  EXPECT_EQ(entry.path, temp.Join("music/STARDUST.MOD"));
 }
 
 TEST_F(NormalizePathTest, UnknownDrive) {

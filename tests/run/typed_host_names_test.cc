@@ -127,6 +127,56 @@ TEST_F(TypedHostNames, LongNamesOfOneShapeReachTheirOwnDirectories) {
   EXPECT_EQ(shape.output, ScreenStream().NoMatch("MODS.202/*.MOD").bytes());
 }
 
+// Names that differ from others only in case, typed as the host has them: each reaches the
+// entry of its own bytes, as a file, as a directory and as the log's directory, also where the
+// short name both contend for names neither; a case that none of them has reaches none.
+TEST_F(TypedHostNames, ANameReachesTheEntryOfItsOwnBytes) {
+  dir_.MakeDirectory("d3");
+  dir_.MakeDirectory("copies");
+  dir_.MakeDirectory("mods.20242");
+  dir_.MakeDirectory("Mods.20242");
+  dir_.WriteFile("d3/LongSongName.mod", Module("Camel", 3));
+  dir_.WriteFile("d3/longsongname.mod", Module("Lower", 4));
+  dir_.WriteFile("d3/STARDUST.MOD", Module("Upper", 5));
+  dir_.WriteFile("d3/stardust.mod", Module("Lower star", 6));
+  dir_.WriteFile("copies/a.mod", Module("Lower", 4));
+  dir_.WriteFile("copies/b.mod", Module("Upper", 5));
+  dir_.WriteFile("mods.20242/c.mod", Module("Same", 7));
+  dir_.WriteFile("mods.20242/d.mod", Module("Same", 7));
+  dir_.WriteFile("Mods.20242/e.mod", Module("Same", 7));
+  // The listed name is the entry's short name, whose track title tells which file was read.
+  struct Case {
+    std::string spec;
+    std::string title;
+  };
+  const Case files[] = {{"d3/longsongname.mod", "Lower"}, {"d3/STARDUST.MOD", "Upper"}};
+  for (const Case& c : files) {
+    SCOPED_TRACE(c.spec);
+    const ProgramResult run = Run({c.spec, "copies/*.mod"}, 1);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Track Title:  " + Title20(c.title) + std::string(12, ' ')),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("DUPLICATES:"), std::string::npos) << run.output;
+  }
+  // The log goes into the directory typed, and the other one holds none.
+  const std::vector<std::string> other = dir_.Names("Mods.20242");
+  const ProgramResult logged = Run({"mods.20242/*.mod", "mods.20242/*.mod", "mods.20242/dups.log"});
+  EXPECT_EQ(logged.exitCode, 0) << logged.output;
+  EXPECT_EQ(Findings("mods.20242/DUPS.LOG"),
+            FindingLine(true, "C:MODS.20242/C.MOD", "C:MODS.20242/D.MOD"));
+  EXPECT_EQ(dir_.Names("Mods.20242"), other);
+  // Two directories one text upper-cased: compared as two, every pair in both ways.
+  const ProgramResult two = Run({"mods.20242/*.mod", "Mods.20242/*.mod"}, 2);
+  EXPECT_EQ(two.exitCode, 0) << two.output;
+  EXPECT_NE(two.output.find("C:MODS.20242/C.MOD  C:MODS.20242/E.MOD"), std::string::npos)
+      << two.output;
+  // A case that neither has: none is reached, and the error says why.
+  const ProgramResult neither = Run({"d3/Stardust.mod"});
+  EXPECT_EQ(neither.exitCode, 255);
+  EXPECT_TRUE(EndsWithReport(neither.output, "Bad file name")) << neither.output;
+}
+
 TEST_F(TypedHostNames, ANameThatMatchesNoEntryKeepsItsError) {
   const std::vector<std::string> specs = {
       "v2.0.4/*.mod",                  // no such directory

@@ -272,19 +272,16 @@ TEST_F(DosLayer, LongNamesAreReachedByShortNameAndByTheirShape) {
 }
 
 // Two long names of one shape: each typed in full reaches its own entry (normalisation writes
-// it as the short name that HoldsTypedHostName gives), and the shape reaches neither until one
+// it as the short name that ShortNameOfTyped gives), and the shape reaches neither until one
 // of them is gone.
 TEST_F(DosLayer, AShapeThatTwoEntriesShareStandsForNeither) {
   dir_.MakeDirectory("mods.20231");
   dir_.MakeDirectory("mods.20242");
   dir_.WriteFile("mods.20231/a.mod", "old");
   dir_.WriteFile("mods.20242/a.mod", "new");
-  std::string shortName;
-  ASSERT_TRUE(HoldsTypedHostName(Path("MODS.20242"), &shortName));
-  EXPECT_EQ(shortName, "MODS~TW.202");
-  ASSERT_TRUE(HoldsTypedHostName(Path("mods.20231"), &shortName));
-  EXPECT_EQ(shortName, "MODS~0Y.202");
-  EXPECT_FALSE(HoldsTypedHostName(Path("MODS.20243"), &shortName));
+  EXPECT_EQ(ShortNameOfTyped(Path(""), "MODS.20242"), "MODS~TW.202");
+  EXPECT_EQ(ShortNameOfTyped(Path(""), "mods.20231"), "MODS~0Y.202");
+  EXPECT_EQ(ShortNameOfTyped(Path(""), "MODS.20243"), "");
   Handle handle = 0;
   ASSERT_EQ(Open(Path("MODS~TW.202\\A.MOD"), Access::Read, handle), Error::None);
   EXPECT_EQ(ReadAll(handle), "new");
@@ -297,20 +294,40 @@ TEST_F(DosLayer, AShapeThatTwoEntriesShareStandsForNeither) {
   EXPECT_EQ(ReadAll(handle), "new");
 }
 
-// A host name that the path rules refuse for its form, typed in full, stands for its entry.
+// A component typed as the user typed it stands for the entry of its short name, else of the host
+// name of those bytes, else of the one host name equal to it without regard to case; for none
+// when several are and none is those bytes.
 TEST_F(DosLayer, HostNamesTypedInFullReachTheirEntries) {
   dir_.MakeDirectory("v2.0.3");
   dir_.WriteFile("v2.0.3/inner.mod", "inner");
   dir_.MakeDirectory("[old]");
   dir_.WriteFile("[old]/x+y.mod", "x+y");
-  dir_.WriteFile("A+B", "upper");  // before "a+b" in directory order: it wins the typed form
+  dir_.WriteFile("A+B", "upper");
   dir_.WriteFile("a+b", "lower");
-  EXPECT_TRUE(HoldsTypedHostName(Path("V2.0.3")));
-  EXPECT_TRUE(HoldsTypedHostName(Path("[OLD]\\X+Y.MOD")));
-  EXPECT_TRUE(HoldsTypedHostName(Path("a+b")));
-  EXPECT_FALSE(HoldsTypedHostName(Path("V2.0.4")));
-  EXPECT_FALSE(HoldsTypedHostName(Path("V2.0.3\\INNER.MOD")));  // found by its short name
-  EXPECT_FALSE(HoldsTypedHostName(Path("NODIR\\A+B")));
+  dir_.WriteFile("STARDUST.MOD", "upper");
+  dir_.WriteFile("stardust.mod", "lower");
+  struct Case {
+    std::string directory;
+    std::string typed;
+    std::string shortName;  // empty for none
+  };
+  const Case cases[] = {
+      {"", "V2.0.3", "V20~H4.3"},
+      {"", "v2.0.3", "V20~H4.3"},
+      {"[OLD]\\", "X+Y.MOD", "X_Y~RT.MOD"},
+      {"", "A+B", "A_B~1X"},
+      {"", "a+b", "A_B~YD"},
+      {"", "A+b", ""},  // two equal it without regard to case, neither is these bytes
+      {"", "STARDUST.MOD", "STARD~MB.MOD"},
+      {"", "stardust.mod", "STARD~HV.MOD"},
+      {"", "Stardust.mod", ""},
+      {"V20~H4.3\\", "inner.mod", "INNER.MOD"},  // by its short name
+      {"", "V2.0.4", ""},
+      {"NODIR\\", "A+B", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShortNameOfTyped(Path(c.directory), c.typed), c.shortName) << c.directory << c.typed;
+  }
 
   const std::pair<const char*, const char*> opened[] = {
       {"V2.0.3\\INNER.MOD", "inner"},
@@ -331,7 +348,7 @@ TEST_F(DosLayer, HostNamesTypedInFullReachTheirEntries) {
   EXPECT_TRUE(Names("V2.0.3").empty());  // a directory is never listed
   // An entry made outside after the directory was read is found on the miss.
   dir_.WriteFile("[old]/late+1.mod", "late");
-  EXPECT_TRUE(HoldsTypedHostName(Path("[OLD]\\LATE+1.MOD")));
+  EXPECT_FALSE(ShortNameOfTyped(Path("[OLD]\\"), "late+1.mod").empty());
 }
 
 TEST_F(DosLayer, OpenFailures) {
