@@ -318,7 +318,10 @@ void ClearScreen() {
 
 void MoveCursor(int row, int column, std::source_location where) {
   if (row < 1 || row > kScreenRows || column < 1 || column > kScreenWidth) {
-    FatalError(kIllegalFunctionCall, where);
+    FatalError(Failure(kIllegalFunctionCall, {},
+                       "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                           " lies off the screen"),
+               where);
   }
   ConsoleState& state = State();
   state.screen.SetPosition(row, column);
@@ -390,15 +393,6 @@ void WriteDirect(std::string_view bytes) {
   OutputStream& stream = StandardOutputStream();
   stream.WriteRaw(bytes);
   stream.Flush();
-}
-
-void ReportOnStandardError(std::string_view text) {
-  if (isatty(STDOUT_FILENO) || LeadToOneFile(STDOUT_FILENO, STDERR_FILENO)) return;
-  std::string line(kProgramName);
-  line += ": ";
-  line += text;
-  line += '\n';
-  WriteFully(STDERR_FILENO, line);
 }
 
 void WarnOnStandardError(std::string_view text) {

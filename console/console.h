@@ -72,11 +72,6 @@ void SoundBell();
 // on the display, into standard output on the stream route.
 void WriteDirect(std::string_view bytes);
 
-// A report for a reader of standard error when standard output is not a terminal (a pipe, a
-// file): "tarvek: ", the text and a line feed, written there at once, unless standard error is
-// the same file as standard output, which already holds the report.
-void ReportOnStandardError(std::string_view text);
-
 // A warning for the user, who may not see the screen's text: "tarvek: ", the text and a line
 // feed on standard error, at once; where standard error is the terminal that the display route
 // draws on, once the terminal is given back at the end, so that the screen does not cover it.

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
+#include "files/layer/code_page.h"
 #include "files/layer/dos.h"
 
 namespace tarvek {
@@ -66,17 +67,56 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
 void AppendHex4(std::string& text, uint16_t value) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) text += kHexDigits[(value >> shift) & 0xF];
+}
+
+void AppendHex2(std::string& text, uint8_t value) {
+  text += kHexDigits[value >> 4];
+  text += kHexDigits[value & 0xF];
+}
+
+// Whether a character would act on a terminal: a control character (C0, DEL, C1), or one that
+// reorders the text around it (U+202A to U+202E, U+2066 to U+2069).
+bool ActsOnATerminal(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+// UTF-8 text with each character that would act on a terminal, and each byte that is not UTF-8,
+// as \xHH byte by byte: host names and typed names hold any byte.
+std::string TerminalSafe(std::string_view text) {
+  std::string safe;
+  while (!text.empty()) {
+    char32_t character = 0;
+    bool valid = true;
+    const std::size_t length = DecodeUtf8(text, character, valid);
+    if (valid && !ActsOnATerminal(character)) {
+      safe.append(text.substr(0, length));
+    } else {
+      for (const char byte : text.substr(0, length)) {
+        safe += "\\x";
+        AppendHex2(safe, static_cast<uint8_t>(byte));
+      }
+    }
+    text.remove_prefix(length);
+  }
+  return safe;
 }
 
 // The report line through direct console output, so that it stands where the screen's text
-// ends; off a terminal a copy for standard error, whose reader may never see the stream. The
-// texts are ASCII, so the copy is UTF-8 as it is.
-void Report(int number, ErrorPlace place) {
-  WriteDirect(ReportLine(number, place));
-  ReportOnStandardError(ReportText(number, place));
+// ends; and for standard error a line that names what failed and why, which its reader sees
+// whatever the screen shows, once the terminal is given back where the screen is drawn there.
+void Report(const Failure& failure, ErrorPlace place) {
+  WriteDirect(ReportLine(failure.number, place));
+  std::string line(ErrorText(failure.number));
+  if (const std::string detail = FailureDetail(failure); !detail.empty()) {
+    line += ": ";
+    line += TerminalSafe(detail);
+  }
+  WarnOnStandardError(line);
 }
 
 void ExitPrompt() {
@@ -125,12 +165,11 @@ std::string ReportLine(int number, ErrorPlace place) {
 }
 
 void ReportFatalError(const Failure& failure, std::source_location where) {
-  const int number = failure.number;
   if (stage == FatalStage::Closing) {
     // A file that could not be closed: its failure is reported at the place of the first
     // report, and nothing is closed any more but the layer's own handles.
     stage = FatalStage::Ending;
-    Report(number, reportPlace);
+    Report(failure, reportPlace);
     dos::CloseAll();
     LeaveProgram(kFatalExitCode);
   }
@@ -139,7 +178,7 @@ void ReportFatalError(const Failure& failure, std::source_location where) {
 
   stage = FatalStage::Reporting;
   reportPlace = PlaceOf(where);
-  Report(number, reportPlace);
+  Report(failure, reportPlace);
   stage = FatalStage::Closing;
   CloseEveryFile();
   stage = FatalStage::Ending;

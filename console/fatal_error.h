@@ -31,10 +31,13 @@ std::string ReportText(int number, ErrorPlace place);
 std::string ReportLine(int number, ErrorPlace place);
 
 // The console's fatal error report, the handler of FatalError (files/fatal_error.h) that
-// StartConsole installs: the report line of the failure's error made at `where` (off a terminal
-// also on standard error), every open file closed, the exit prompt at the console, exit code
-// 255. Works before the console is taken. A failure while the files are closed is reported at
-// the same place; any other fatal error on the way ends the program at once. Never returns.
+// StartConsole installs: the report line of the failure's error made at `where`, every open
+// file closed, the exit prompt at the console, exit code 255. Standard error gets a line that
+// names what failed and why: "tarvek: ", the error's text and the failure's detail
+// ("tarvek: Path/File access error: /home/ann/mods/DUPS.LOG: Permission denied"), a character
+// that would act on a terminal as \xHH; on the display route once the terminal is given back.
+// Works before the console is taken. A failure while the files are closed is reported at the
+// same place; any other fatal error on the way ends the program at once. Never returns.
 [[noreturn]] void ReportFatalError(const Failure& failure, std::source_location where);
 
 }  // namespace tarvek

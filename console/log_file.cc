@@ -13,6 +13,7 @@
 #include "console/utf8_glyphs.h"
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
+#include "files/layer/code_page.h"
 #include "files/layer/dos.h"
 #include "files/normalize_path.h"
 
@@ -83,17 +84,17 @@ class LogWriter final : public ByteSink {
     if (cutPending_) {
       std::size_t written = 0;
       const Error error = dos::Write(handle_, {}, written);
-      if (error != Error::None) Fail(TransferFailureNumber(error));
+      if (error != Error::None) Fail(TransferFailureNumber(error), error);
       cutPending_ = false;
     }
     if (count_ == 0) return;
     std::size_t written = 0;
     const Error error = dos::Write(handle_, std::span(buffer_.data(), count_), written);
-    if (error != Error::None) Fail(TransferFailureNumber(error));
+    if (error != Error::None) Fail(TransferFailureNumber(error), error);
     // A device that takes fewer bytes failed; a disk that takes fewer is full.
     if (written < count_) {
       if (!device_) CutAfterLastWholeLine(written);
-      Fail(device_ ? kDeviceIoError : kDiskFull);
+      Fail(device_ ? kDeviceIoError : kDiskFull, Error::None);
     }
     NoteWritten(count_);
     count_ = 0;
@@ -105,14 +106,14 @@ class LogWriter final : public ByteSink {
     WriteOut();
     if (device_) return;
     const Error error = dos::Commit(handle_);
-    if (error != Error::None) Fail(TransferFailureNumber(error));
+    if (error != Error::None) Fail(TransferFailureNumber(error), error);
   }
 
   // Writes out the rest and closes the file.
   void Finish() {
     WriteOut();
     const Error error = dos::Close(handle_);
-    if (error != Error::None) Fail(TransferFailureNumber(error), false);
+    if (error != Error::None) Fail(TransferFailureNumber(error), error, false);
   }
 
   bool device() const { return device_; }
@@ -138,8 +139,9 @@ class LogWriter final : public ByteSink {
   }
 
   // The log is let go before the report, so that the report's own closing of every file does
-  // not meet the same failure again.
-  [[noreturn]] void Fail(int number, bool stillOpen = true);
+  // not meet the same failure again. error is the layer's answer that failed; None for a write
+  // that the disk or device took only in part.
+  [[noreturn]] void Fail(int number, Error error, bool stillOpen = true);
 
   dos::Handle handle_ = 0;
   bool device_ = false;
@@ -163,6 +165,7 @@ struct LogState {
   // The place that a failure while writing out is reported at: the caller of the log operation
   // under way.
   std::source_location where;
+  std::string path;  // the log's normalised path, or its device name, for the report
 };
 
 LogState logState;
@@ -175,10 +178,13 @@ void ReleaseLog() {
   logState.open = false;
 }
 
-void LogWriter::Fail(int number, bool stillOpen) {
+void LogWriter::Fail(int number, Error error, bool stillOpen) {
+  const Failure failure = error != Error::None ? LayerFailure(number, logState.path)
+                                               : Failure(number, dos::HostPathOf(logState.path),
+                                                         "it took fewer bytes than were written");
   if (stillOpen) dos::Close(handle_);
   ReleaseLog();
-  FatalError(number, logState.where);
+  FatalError(failure, logState.where);
 }
 
 // A device is written out at the end of every print statement; a file only by whole blocks.
@@ -214,7 +220,8 @@ bool IsConsole(dos::Handle handle) {
 void OpenPort(std::string_view name, const std::source_location& where) {
   dos::Handle handle = 0;
   const Error error = dos::OpenCharacterDevice(name, handle);
-  if (error != Error::None) FatalError(OpenFailureNumber(error), where);
+  if (error != Error::None) FatalError(LayerFailure(OpenFailureNumber(error), name), where);
+  logState.path = name;
   StartLog(handle, true);
 }
 
@@ -227,9 +234,11 @@ void OpenDevice(const LogDeviceName& device, const std::source_location& where) 
       OpenPort(device.name, where);
       return;
     case DeviceOutcome::BadMode:
-      FatalError(kBadFileMode, where);
+      FatalError(Failure(kBadFileMode, std::string(device.name), "the keyboard takes no log"),
+                 where);
     case DeviceOutcome::Removed:
-      FatalError(kFeatureRemoved, where);
+      FatalError(Failure(kFeatureRemoved, std::string(device.name), "the pipe device takes no log"),
+                 where);
   }
 }
 
@@ -243,15 +252,19 @@ bool MayReplace(std::span<const uint8_t> front) {
 
 // Ends the run unless the file open on handle may be replaced; the handle is left at the start
 // of the file for the writer.
-void RefuseUnlessReplaceable(dos::Handle handle, const std::source_location& where) {
+void RefuseUnlessReplaceable(dos::Handle handle, const std::string& path,
+                             const std::source_location& where) {
   std::array<uint8_t, kLogHeadingLabel.size()> front{};
   std::size_t bytesRead = 0;
   Error error = dos::Read(handle, front, bytesRead);
   if (error == Error::None) error = dos::Seek(handle, 0);
   if (error == Error::None && MayReplace(std::span(front.data(), bytesRead))) return;
-  const int number = error != Error::None ? TransferFailureNumber(error) : kFileAlreadyExists;
+  const Failure failure = error != Error::None
+                              ? LayerFailure(TransferFailureNumber(error), path)
+                              : Failure(kFileAlreadyExists, dos::HostPathOf(path),
+                                        "it is neither empty nor a log of this program");
   dos::Close(handle);
-  FatalError(number, where);
+  FatalError(failure, where);
 }
 
 // Says on standard error, before the run starts, that nothing keeps another run out of the log.
@@ -275,8 +288,10 @@ void LockOrRefuse(dos::Handle handle, std::string_view path, const std::source_l
     if (notKept) WarnOfUnlockedLog(path);
     return;
   }
+  Failure failure = LayerFailure(TransferFailureNumber(error), path);
+  if (error == Error::LockViolation) failure.reason = "another run is writing it";
   dos::Close(handle);
-  FatalError(TransferFailureNumber(error), where);
+  FatalError(failure, where);
 }
 
 // Opens the log for writing, locked, its contents left until the first write. An existing file is
@@ -299,16 +314,23 @@ dos::Handle OpenForWriting(const std::string& path, const std::source_location& 
       error = Error::None;
     }
   }
-  if (error != Error::None) FatalError(OpenFailureNumber(error), where);
+  if (error != Error::None) FatalError(LayerFailure(OpenFailureNumber(error), path), where);
   LockOrRefuse(handle, path, where);
-  RefuseUnlessReplaceable(handle, where);
+  RefuseUnlessReplaceable(handle, path, where);
   return handle;
 }
 
 void OpenFile(std::string_view logName, const std::source_location& where) {
   const NormalizedPath normalized = NormalizePath(logName, where);
-  if (normalized.wildcard) FatalError(kBadFileName, where);
-  if (dos::IsOpenForWriting(normalized.path)) FatalError(kFileAlreadyOpen, where);
+  if (normalized.wildcard) {
+    FatalError(Failure(kBadFileName, Utf8FromCp850(logName), "a log's name is no pattern"), where);
+  }
+  if (dos::IsOpenForWriting(normalized.path)) {
+    FatalError(Failure(kFileAlreadyOpen, dos::HostPathOf(normalized.path),
+                       "it is open for writing already"),
+               where);
+  }
+  logState.path = normalized.path;
   const dos::Handle handle = OpenForWriting(normalized.path, where);
   // The console's lines go where the screen's go, each statement as it ends: in order in the
   // stream, at the print position on the display, never in blocks ahead of the screen.

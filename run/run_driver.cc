@@ -53,7 +53,7 @@ constexpr int kNoMatchExitCode = 1;
 // Memory for names, paths and the console's state that cannot be had ends the run like any
 // other failure the flow does not test.
 [[noreturn]] void OutOfMemory() {
-  FatalError(kOutOfMemory);
+  FatalError(Failure(kOutOfMemory, {}, "the memory the run needs cannot be had"));
 }
 
 }  // namespace

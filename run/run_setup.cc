@@ -3,6 +3,7 @@
 #include "console/log_file.h"
 #include "files/error_numbers.h"
 #include "files/fatal_error.h"
+#include "files/layer/code_page.h"
 #include "files/normalize_path.h"
 #include "files/split_path.h"
 
@@ -31,8 +32,12 @@ RunSetup SetUpRun(const CommandTail& commandTail) {
   TailParts parts = CutCommandTail(commandTail.text);
   // The log's name is an argument of its own: the words after a blank inside a quoted file
   // name ("sanxion (copy).mod") would otherwise name a file to be created.
-  if (!LogNameBeginsAnArgument(commandTail, parts)) FatalError(kBadFileName);
   TailParts typed = CutCommandTail(commandTail.typed);
+  if (!LogNameBeginsAnArgument(commandTail, parts)) {
+    FatalError(Failure(kBadFileName, Utf8FromCp850(typed.logName),
+                       "a log's name is an argument of its own, not the rest of one that holds "
+                       "a blank"));
+  }
   RunSetup setup;
   setup.sourceSpec = std::move(parts.sourceSpec);
   setup.compareSpec = std::move(parts.compareSpec);

@@ -43,11 +43,16 @@ TEST(ExitPrompt, WaitsForAKeyTypedAfterItAndHandsTheTerminalBack) {
   EXPECT_EQ(session.TextAt(promptRow - 2, 1, kReportText.size()), kReportText)
       << session.ScreenText();
 
+  // What failed and why is told on standard error, here the same terminal, only once it is
+  // given back.
+  constexpr std::string_view kDetail = "tarvek: Bad file mode: KYBD: the keyboard takes no log";
+  EXPECT_EQ(session.ScreenText().find(kDetail), std::string::npos) << session.ScreenText();
   session.SendKeys("y");
   EXPECT_EQ(session.WaitForExit(), 255);
   EXPECT_TRUE(session.ModesRestored());
   EXPECT_TRUE(session.CursorVisible());
-  EXPECT_EQ(session.CursorRow(), promptRow + 1);
+  EXPECT_EQ(session.TextAt(promptRow + 1, 1, kDetail.size()), kDetail) << session.ScreenText();
+  EXPECT_EQ(session.CursorRow(), promptRow + 2);
 }
 
 TEST(ExitPrompt, IsNotShownWhenOutputIsRedirected) {

@@ -180,10 +180,11 @@ std::size_t Occurrences(std::string_view text, std::string_view part) {
   return count;
 }
 
-// Off a terminal the report is also one line on standard error, with the program's name, while
-// the stream keeps it byte for byte; where both go to one file (2>&1) it stands there once, and
-// so it does on a terminal. The run listed its own log, which it made and nothing else.
-TEST(FatalEnd, OffATerminalTheReportIsAlsoOnStandardError) {
+// Standard error gets a line that names what failed and why, while the stream keeps the report
+// byte for byte; where both go to one file (2>&1) the line follows the report, and on a terminal
+// it comes once the terminal is given back. The run listed its own log, which it made and
+// nothing else.
+TEST(FatalEnd, StandardErrorNamesWhatFailedAfterTheReport) {
   constexpr std::string_view kText = "File already open";
   {
     TempDir dir;
@@ -191,11 +192,12 @@ TEST(FatalEnd, OffATerminalTheReportIsAlsoOnStandardError) {
     const TreeState before = TreeStateOf(dir.path());
     const ProgramResult run = RunProgram({"*.*", "*.*", "dups.log"}, dir.path());
     EXPECT_EQ(run.exitCode, kFatalExitCode);
-    ASSERT_TRUE(EndsWithReport(run.output, kText)) << run.output;
-    const std::string report = run.output.substr(run.output.rfind(kText));
-    EXPECT_EQ(run.errors, "tarvek: " + report.substr(0, report.size() - 2) + "\n");
+    EXPECT_TRUE(EndsWithReport(run.output, kText)) << run.output;
+    EXPECT_EQ(run.errors,
+              "tarvek: File already open: " + dir.Join("DUPS.LOG") + ": the log is open on it\n");
     EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "made DUPS.LOG\n");
   }
+  const std::string detail = "tarvek: File already open: ";
   {
     TempDir dir;
     dir.WriteFile("a.mod", Module("a", 1));
@@ -205,8 +207,11 @@ TEST(FatalEnd, OffATerminalTheReportIsAlsoOnStandardError) {
     options.workingDirectory = dir.path();
     const ProgramResult joined = RunProgram(options);
     EXPECT_EQ(joined.exitCode, kFatalExitCode);
-    EXPECT_TRUE(EndsWithReport(joined.output, kText)) << joined.output;
-    EXPECT_EQ(Occurrences(joined.output, kText), 1u) << joined.output;
+    const std::size_t line = joined.output.rfind(detail);
+    ASSERT_NE(line, std::string::npos) << joined.output;
+    EXPECT_TRUE(EndsWithReport(joined.output.substr(0, line), kText)) << joined.output;
+    EXPECT_EQ(joined.output.substr(line),
+              detail + dir.Join("DUPS.LOG") + ": the log is open on it\n");
   }
   {
     TempDir dir;
@@ -214,10 +219,55 @@ TEST(FatalEnd, OffATerminalTheReportIsAlsoOnStandardError) {
     PtySession session(
         {.argv = {TARVEK_BINARY, "*.*", "*.*", "dups.log"}, .workingDirectory = dir.path()});
     ASSERT_TRUE(session.WaitForText("Press any key to return to system")) << session.ScreenText();
+    EXPECT_EQ(Occurrences(session.ScreenText(), detail), 0u) << session.ScreenText();
     session.Settle(Timeout{800});  // the prompt empties the keyboard after its pause
     session.SendKeys("q");
     EXPECT_EQ(session.WaitForExit(), kFatalExitCode);
-    EXPECT_EQ(Occurrences(session.ScreenText(), kText), 1u) << session.ScreenText();
+    EXPECT_EQ(Occurrences(session.ScreenText(), kText), 2u) << session.ScreenText();
+    EXPECT_EQ(Occurrences(session.ScreenText(), detail), 1u) << session.ScreenText();
+  }
+}
+
+// The line names the host file where there is one, or the rule that refused, and the host's
+// reason.
+TEST(FatalEnd, StandardErrorSaysWhatFailedAndWhy) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  dir.WriteFile("a.mod", Module("a", 1));
+  dir.WriteFile("kept.log", "not writable\r\n");
+  ASSERT_EQ(::chmod(dir.Join("kept.log").c_str(), 0444), 0);
+  std::string deep = "..";
+  for (int i = 0; i < 15; ++i) deep += "/abcdefgh";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string text;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"a.mod", "a.mod", "kept.log"},
+       "Path/File access error",
+       "tarvek: Path/File access error: " + dir.Join("kept.log") + ": Permission denied\n"},
+      {{deep + "/*.mod"},
+       "Bad file name",
+       "tarvek: Bad file name: the path is longer than 129 characters\n"},
+      {{"a.mod", "a.mod", "x*.log"},
+       "Bad file name",
+       "tarvek: Bad file name: x*.log: a log's name is no pattern\n"},
+      // A byte that would act on the terminal is shown, not sent.
+      {{"x\x1b[2J+"},
+       "Bad file name",
+       "tarvek: Bad file name: x\\x1B[2J+: \"x\\x1B[2J+\" holds a character that no name holds\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.workingDirectory = dir.path();
+    options.prefix = kAsNobody;
+    const ProgramResult run = RunProgram(options);
+    EXPECT_EQ(run.exitCode, kFatalExitCode);
+    EXPECT_TRUE(EndsWithReport(run.output, c.text)) << run.output;
+    EXPECT_EQ(run.errors, c.line);
   }
 }
 
