@@ -46,6 +46,10 @@ class PassReads {
     }
   }
 
+  // The position of the pass's read number `read` (counted from 0), found without counting
+  // through the reads before it.
+  ReadPosition PositionOf(uint64_t read) const;
+
   // The file read at a position.
   FileKey KeyAt(const ReadPosition& position) const {
     if (position.indexInRow == 0) return {true, position.row};
@@ -64,7 +68,10 @@ class PassReads {
     const int first = FirstCompare(row);
     return 1 + static_cast<uint64_t>(first <= compareCount_ ? compareCount_ - first + 1 : 0);
   }
+  // The number of the first read of a row: the reads of the rows before it.
+  uint64_t FirstReadOf(int row) const;
 
+  int sourceCount_;
   int compareCount_;
   bool sameDirectory_;
   uint64_t total_ = 0;
