@@ -23,23 +23,14 @@
 #include <optional>
 #include <source_location>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 #include "files/module_header.h"
 #include "run/pass_reads.h"
+#include "run/plain_header_read.h"
 #include "run/read_ring.h"
 
 namespace tarvek {
-
-// The listed files of a pass: directories normalised, names as listed (slots 1 to count).
-struct PassFiles {
-  std::string sourceDirectory;
-  std::vector<std::string> sourceNames;
-  std::string compareDirectory;
-  std::vector<std::string> compareNames;
-  bool sameDirectory = false;
-};
 
 // How many workers read ahead: none with a single processor to run on, unless a test program
 // set the count with SetReadAheadWorkerCount.
@@ -69,8 +60,8 @@ class HeaderReadAhead {
   // header itself.
   explicit HeaderReadAhead(PassFiles files, int workers = ReadAheadWorkerCount(),
                            const ThreadStart& start = pthread_create);
-  // Stops the workers; joins those not in a host call, and leaves the others to end when the
-  // host returns their call, so that a hanging file never holds the end of the pass.
+  // Stops the workers and waits for none: each ends at its next look at the ring, or when the
+  // host returns the call it is held in, so that a hanging file never holds the end of the pass.
   ~HeaderReadAhead();
   HeaderReadAhead(const HeaderReadAhead&) = delete;
   HeaderReadAhead& operator=(const HeaderReadAhead&) = delete;
@@ -91,21 +82,18 @@ class HeaderReadAhead {
 
  private:
   void StartThreads(int count, const ThreadStart& start);
+  PassRead Made(const FileKey& file, const ReadBuffer& buffer, const std::source_location& where);
   const ModuleHeader& ReadHere(const FileKey& file, const std::source_location& where);
-  void CheckOrder(const FileKey& file, const FileKey& expected) const;
-  void Resolve();
-  void Quit();
 
   const PassFiles files_;
   const PassReads reads_;
   const std::shared_ptr<ReadRing> ring_;
-  std::vector<pthread_t> threads_;
-  std::shared_ptr<const ReadResolution> resolution_;
-  uint64_t runs_ = 0;
+  const std::shared_ptr<ResolutionBoard> board_;
+  int workersMade_ = 0;
+  std::shared_ptr<const ReadResolution> resolution_;  // the one last published
   uint64_t passRead_ = 0;
   ReadPosition passPosition_;
-  uint64_t readyUntil_ = 0;  // the reads from passRead_ to this one are ready in the run
-  std::string pathOfRead_;   // the path of a read the pass makes itself
+  std::string pathOfRead_;  // the path of a read the pass makes itself
   BeforeUserActs previousBeforeUserActs_;
   alignas(64) ModuleHeader readByThePass_;
 };

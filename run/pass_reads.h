@@ -6,8 +6,19 @@
 // against it.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tarvek {
+
+// The listed files of a pass: directories normalised, names as listed (slots 1 to count).
+struct PassFiles {
+  std::string sourceDirectory;
+  std::vector<std::string> sourceNames;
+  std::string compareDirectory;
+  std::vector<std::string> compareNames;
+  bool sameDirectory = false;
+};
 
 // A place in the order: the read of row `row` (the source file's number) at `indexInRow`, 0
 // being the source file's own header and k the k-th compare file of the row.

@@ -1,133 +1,161 @@
 #pragma once
 // The ring of header slots between the comparison pass and the read-ahead workers. The workers
 // claim the pass's coming reads in its order and hand each header in; the pass takes them in
-// that order, or makes a read itself that no worker has claimed. A run of reads ahead can be
-// abandoned at any moment without waiting for a read in flight: the worker that made it keeps
-// its result to itself, and nothing it does later reaches a slot.
+// that order, or claims a read itself that no worker has claimed. A run of reads ahead can be
+// stopped at any moment without waiting for anyone: a read in flight is abandoned, and nothing
+// its worker does later reaches the pass.
 //
-// The pass's thread calls Start, Stop, Running, Take, SlotOf and Quit; the workers call Trade
-// alone. In the steady state neither side makes a system call per read: the counters and the
-// slots' stamps are atomics, and a side sleeps on one of them (a futex) only when it must
-// wait, and is woken by the other only when it sleeps.
+// In the steady state neither side makes a system call per read: every word both sides touch
+// is an atomic, and a side sleeps on a futex only when it must wait, woken by the other only
+// when it sleeps. The ring and its buffers lie in one mapping of their own and hold no pointer
+// and no resource outside it, so a process forked after it is made shares it (MakeReadRing).
+//
+// The rules that make it correct, each kept by the code named:
+//
+// 1. The claim word, `claims_`, holds the phase and the next read to claim. The phase is odd
+//    while a run of reads ahead is open and even while none is; the pass alone changes it:
+//    Start opens a run at the pass's next read, Stop ends it (and `phase_`, the word workers
+//    sleep on, follows it). Within a run the next read only grows, by one with every claim, a
+//    compare-and-swap that holds only while the word still holds the phase and the read the
+//    claimer saw. A worker claims only in an open run, a read below the pass's total and below
+//    the released mark plus the slots (ClaimFor); the pass claims the very read it asks for,
+//    when no worker has (Take).
+// 2. The released mark, `released_`, is written by the pass alone: every read before it is done
+//    with, and its slot may take the read one ring later (LetGoBefore). It never falls within a
+//    run. So the claimed mark never passes the released mark plus the slots, and never falls
+//    below the read the pass asks for: every read from the run's first to the pass's is claimed
+//    by a worker or by the pass (checked in the Sanitize build).
+// 3. A slot's word holds a phase, the buffer the slot owns, and the stamp (read + 1) of the read
+//    that buffer holds, 0 for none. A worker writes it only with a compare-and-swap that holds
+//    only while the slot's phase is the phase of its claim, and only over an older read
+//    (checked in the Sanitize build): so only the worker that claimed its read, only while that
+//    claim's run holds, and only for a read below the released mark plus the slots (rule 2).
+//    The pass rewrites every slot at Start, to the new phase and no read, keeping its buffer.
+// 4. Every buffer has one owner at a time: a slot (in its word) or a worker (its spare). A
+//    hand-in swaps the worker's buffer into the slot and takes the slot's old one, in the one
+//    compare-and-swap of rule 3, after the worker has filled its own; so a worker writes only a
+//    buffer no slot holds, and the pass reads a slot's buffer only while the slot holds its read
+//    in the open run, from its take to its release. A stale hand-in fails and keeps its buffer.
+// 5. A stopped run is never read again: Start rewrites every slot, so that no hand-in of an
+//    earlier run is taken, whenever it comes. Stop and Quit wait for nobody; the ring only has
+//    to outlive every worker that uses it, which holds it itself (MakeReadRing).
+// 6. Sleeping: a worker sleeps on `phase_` while no run is open or every read is claimed, and on
+//    `roomEpoch_` while there is no room, counted in `waitingForRoom_`; the pass sleeps on
+//    `bell_` for the read it names in `passWaitsFor_`. Each side writes its own word and then
+//    looks at the other's, both sequentially consistent, so that either the sleeper sees the
+//    change or the waker sees the sleeper; only then does a side make a system call.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "files/module_header.h"
 #include "run/pass_reads.h"
 
 namespace tarvek {
 
-inline constexpr uint64_t kNoRead = UINT64_MAX;
+inline constexpr uint64_t kRingSlots = 256;
 // A worker's answer for a read it could not make plainly: the pass makes it itself.
 inline constexpr uint32_t kReadByThePass = UINT32_MAX;
 
-struct ReadResolution;
-
-// One run of reads ahead, from the pass's read `firstRead` on, with the files resolved as
-// `resolution` holds them. Never changed once started; a worker holds on to it while it reads.
-struct ReadRun {
-  uint64_t number = 0;
-  uint64_t firstRead = 0;
-  ReadPosition firstPosition;
-  std::shared_ptr<const ReadResolution> resolution;
-};
-
-// A read as a worker holds it: claimed by Trade, made into the worker's own header buffer, and
-// handed in at the next Trade.
-struct WorkerTurn {
-  int worker = 0;
-  std::shared_ptr<const ReadRun> run;
-  uint32_t phase = 0;  // the ring's phase it was claimed in
-  uint64_t read = kNoRead;
-  std::unique_ptr<ModuleHeader> header = std::make_unique<ModuleHeader>();
+// A header as a worker makes it and the pass takes it: the file it is of, the bytes read (or
+// kReadByThePass), and the header.
+struct alignas(64) ReadBuffer {
+  ModuleHeader header;
   FileKey file;
   uint32_t bytesRead = kReadByThePass;
 };
 
-// A read as the pass takes it. Good until the pass's next Take after it: no worker reaches the
-// slot before then.
-struct alignas(64) ReadSlot {
-  std::unique_ptr<ModuleHeader> header = std::make_unique<ModuleHeader>();
-  FileKey file;
-  uint32_t bytesRead = kReadByThePass;
-  // The number of the read it holds in the run that runs, plus one; 0 for none. Stored last by
-  // the worker that fills the slot, and a futex word: the pass sleeps on it.
-  alignas(64) std::atomic<uint32_t> stamp{0};
+// What the pass finds at Take.
+enum class Taken {
+  Ready,    // a worker handed it in: its buffer
+  Pending,  // a worker has claimed it and makes it now
+  ByPass,   // no worker had claimed it: the pass has, and makes it itself
+};
+struct TakenRead {
+  Taken taken;
+  const ReadBuffer* buffer = nullptr;  // of a Ready read, good until the pass's next Take
 };
 
 class ReadRing {
  public:
-  // A ring for a pass of totalReads reads and `workers` workers; sharesProcessors when the
-  // workers are as many as the processors, so that each wake-up of the pass takes one from
-  // them.
-  ReadRing(uint64_t totalReads, int workers, bool sharesProcessors);
+  ReadRing(const ReadRing&) = delete;
+  ReadRing& operator=(const ReadRing&) = delete;
 
-  // --- The pass's thread ---
+  // --- The pass's side -------------------------------------------------------------------------
 
-  // Opens the pass's reads from run.firstRead on to the workers.
-  void Start(std::shared_ptr<const ReadRun> run);
+  // Opens the pass's reads from `firstRead` on to the workers (rule 5).
+  void Start(uint64_t firstRead);
   // Ends the run of reads ahead at once: every read made or in flight is dropped, and none is
   // claimed until the next Start. Waits for nothing.
   void Stop();
   // Whether a run of reads ahead is open.
   bool Running() const;
-  // Lets every read before `read` go and waits while a worker makes `read`. Returns how many
-  // reads from `read` on are ready in their slots, in a row; 0 when no worker has claimed
-  // `read` (or none runs): the pass then makes it itself, and no worker will. The pass takes
-  // the ready ones without asking again.
-  uint64_t Take(uint64_t read);
-  // The slot of a read that Take found ready.
-  const ReadSlot& SlotOf(uint64_t read) const;
-  // Stops for good: every worker ends at its next Trade. Returns which workers were not in the
-  // middle of a read, and so end at once; the others end when the host returns theirs.
-  std::vector<int> Quit();
+  // Lets every read before `read` go and looks at `read`, whose file the read order says is
+  // `file`: ready in its buffer, still being made, or claimed by the pass for itself. Never
+  // waits. A buffer of another file ends the program at once with a report on standard error,
+  // in every build: the pass and the workers must agree on every read.
+  TakenRead Take(uint64_t read, const FileKey& file);
+  // Sleeps until `read` may be ready, or a batch of reads after it, at most for `limit`: at
+  // once when it is ready, early on a signal.
+  void WaitFor(uint64_t read, std::chrono::nanoseconds limit);
+  // Stops for good: every worker ends at its next look at the ring. Waits for nothing.
+  void Quit();
 
-  // --- A worker's thread ---
+  // --- A worker's side -------------------------------------------------------------------------
 
-  // Hands in the turn's read, if it holds one, into its slot when the run it was claimed in
-  // still runs, and claims the next read into the turn, waiting until there is one. False once
-  // the ring has quit.
-  bool Trade(WorkerTurn& turn);
+  // Counts a worker in (number below the workers the ring was made for) and gives it its spare
+  // buffer.
+  ReadBuffer& Enter(int worker);
+  // Claims the next read, waiting until there is one: its number and the phase of its run, for
+  // HandIn. False once the ring has quit.
+  bool ClaimFor(uint64_t& read, uint32_t& phase);
+  // Hands the read claimed in `phase`, made into `buffer`, into its slot, when its run still
+  // holds; `buffer` is then the worker's next spare (rule 4).
+  void HandIn(uint64_t read, uint32_t phase, ReadBuffer*& buffer);
 
  private:
-  // A worker's state, which the pass reads to stop a run and to end.
-  // kBusy while it claims a read or hands one in, which Stop waits for; kMidRead while it
-  // makes a read, which nothing waits for.
-  enum WorkerState : uint32_t { kIdle, kBusy, kMidRead };
-  struct alignas(64) Worker {
-    std::atomic<uint32_t> state{kIdle};  // a futex word: Stop sleeps on it
+  friend std::shared_ptr<ReadRing> MakeReadRing(uint64_t, int, bool);
+  // A ring for a pass of totalReads reads and at most `workers` workers; sharesProcessors when
+  // the workers are as many as the processors, so that each wake-up of the pass takes one from
+  // them. Made only by MakeReadRing, with room for the buffers after it.
+  ReadRing(uint64_t totalReads, int workers, bool sharesProcessors);
+
+  struct alignas(64) Slot {
+    std::atomic<uint64_t> word{0};
   };
 
-  bool ClaimFor(WorkerTurn& turn);
-  void HandIn(WorkerTurn& turn);
-  void LeaveBusy(Worker& worker, WorkerState next);
-  bool WaitForRoom(uint32_t running);
+  static uint64_t SlotWord(uint32_t phase, uint32_t buffer, uint64_t stamp);
+  bool WaitForRoom(uint32_t phase);
   void ShareTheRoom(uint64_t room);
   void LetGoBefore(uint64_t read);
-  void WaitForSlot(uint64_t read);
+  bool Filled(uint64_t read, uint32_t phase) const;
   void WakeWorkersWaitingForRoom(int count);
 
   const uint64_t total_;
   const uint64_t waitBatch_;
-  std::unique_ptr<ReadSlot[]> slots_;
-  std::unique_ptr<Worker[]> workers_;
-  const int workerCount_;
-
-  // Written by the pass while no worker can claim a read (the phase even), read by the workers.
-  std::shared_ptr<const ReadRun> run_;
+  const int workerCapacity_;
+  uint32_t passPhase_ = 0;  // the phase the pass opened last: the pass's alone
+  Slot slots_[kRingSlots];
 
   // Shared, each on a line of its own.
-  alignas(64) std::atomic<uint32_t> phase_{0};  // odd while a run is open
-  alignas(64) std::atomic<uint64_t> claimed_{0};
-  alignas(64) std::atomic<uint64_t> released_{0};
-  alignas(64) std::atomic<uint32_t> roomEpoch_{0};
+  alignas(64) std::atomic<uint64_t> claims_{0};     // rule 1
+  alignas(64) std::atomic<uint64_t> released_{0};   // rule 2
+  alignas(64) std::atomic<uint32_t> phase_{0};      // the claim word's phase: workers sleep on it
+  alignas(64) std::atomic<uint32_t> roomEpoch_{0};  // moved by every wake of a worker for room
   alignas(64) std::atomic<uint32_t> waitingForRoom_{0};
-  alignas(64) std::atomic<uint32_t> passWaitsFor_{0};
-  alignas(64) std::atomic<uint32_t> stopping_{0};
+  alignas(64) std::atomic<uint32_t> passWaitsFor_{0};  // the stamp the pass sleeps for, or 0
+  alignas(64) std::atomic<uint32_t> bell_{0};          // rung for the pass: it sleeps on it
+  alignas(64) std::atomic<uint32_t> workersIn_{0};
   std::atomic<bool> quit_{false};
+  // The buffers follow the ring in its mapping: one for each slot, then a spare for each worker.
+  ReadBuffer* Buffers() const;
 };
+
+// Makes a ring as the constructor says, in a shared anonymous mapping with room for its
+// buffers, so that a process forked after it shares it. The mapping goes with the last owner:
+// a worker that outlives the pass (held in the host) holds the ring itself.
+std::shared_ptr<ReadRing> MakeReadRing(uint64_t totalReads, int workers, bool sharesProcessors);
 
 }  // namespace tarvek
