@@ -1,6 +1,7 @@
 // The command tail from arbitrary arguments, and its cutting: the tail is trimmed, upper case
-// and free of the bytes that end it, the places where its arguments meet are blanks of it, and
-// the three cut texts put together give the tail back.
+// and free of the bytes that end it, the places where its arguments meet and the blanks kept
+// from cutting are blanks of it, no part holds a blank that cuts, and the three cut texts put
+// together give the tail back.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,17 +48,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(help == (tail.empty() || tail.find('?') != std::string::npos));
   if (help) return 0;
 
-  const tarvek::TailParts parts = tarvek::CutCommandTail(tail);
+  // Every kept blank is a blank of the tail, in ascending order.
+  for (std::size_t k = 0; k < commandTail.kept.size(); ++k) {
+    FUZZ_CHECK(commandTail.kept[k] < tail.size() && tail[commandTail.kept[k]] == ' ');
+    FUZZ_CHECK(k == 0 || commandTail.kept[k - 1] < commandTail.kept[k]);
+  }
+  const tarvek::TailParts parts = tarvek::CutCommandTail(commandTail);
   if (parts.logName.empty()) FUZZ_CHECK(tarvek::LogNameBeginsAnArgument(commandTail, parts));
-  FUZZ_CHECK(!parts.sourceSpec.empty() && parts.sourceSpec.find(' ') == std::string::npos);
-  if (tail.find(' ') == std::string::npos) {
+  FUZZ_CHECK(!parts.sourceSpec.empty());
+  // The blanks that cut a part of the tail, given by where it begins and its length.
+  const auto cutsIn = [&](std::size_t from, std::size_t length) {
+    std::size_t count = 0;
+    for (std::size_t k = from; k < from + length; ++k) {
+      count += tail[k] == ' ' && commandTail.Cuts(k) ? 1 : 0;
+    }
+    return count;
+  };
+  FUZZ_CHECK(cutsIn(0, parts.sourceSpec.size()) == 0);
+  if (cutsIn(0, tail.size()) == 0) {
     FUZZ_CHECK(parts.sourceSpec == tail && parts.compareSpec == tail && parts.logName.empty());
   } else if (parts.logName.empty()) {
-    FUZZ_CHECK(!parts.compareSpec.empty() && parts.compareSpec.find(' ') == std::string::npos);
+    FUZZ_CHECK(!parts.compareSpec.empty());
+    FUZZ_CHECK(cutsIn(parts.sourceSpec.size() + 1, parts.compareSpec.size()) == 0);
     FUZZ_CHECK(parts.sourceSpec + ' ' + parts.compareSpec == tail);
   } else {
-    // The compare specification keeps the second space as its last character.
-    FUZZ_CHECK(parts.compareSpec.find(' ') == parts.compareSpec.size() - 1);
+    // The compare specification keeps the second cutting space as its last character.
+    FUZZ_CHECK(parts.compareSpec.back() == ' ');
+    FUZZ_CHECK(cutsIn(parts.sourceSpec.size() + 1, parts.compareSpec.size()) == 1);
     FUZZ_CHECK(parts.sourceSpec + ' ' + parts.compareSpec + parts.logName == tail);
   }
   return 0;

@@ -29,10 +29,10 @@ bool NameOneDirectory(std::string_view typedPath, std::string_view otherTypedPat
 }  // namespace
 
 RunSetup SetUpRun(const CommandTail& commandTail) {
-  TailParts parts = CutCommandTail(commandTail.text);
+  TailParts parts = CutCommandTail(commandTail);
   // The log's name is an argument of its own: the words after a blank inside a quoted file
   // name ("sanxion (copy).mod") would otherwise name a file to be created.
-  TailParts typed = CutCommandTail(commandTail.typed);
+  TailParts typed = CutCommandTail(commandTail, TailText::AsTyped);
   if (!LogNameBeginsAnArgument(commandTail, parts)) {
     FatalError(Failure(kBadFileName, Utf8FromCp850(typed.logName),
                        "a log's name is an argument of its own, not the rest of one that holds "

@@ -79,6 +79,18 @@ std::string SpecificationOf(const std::string& argument) {
   return ReadCommandTail(arguments).typed;
 }
 
+// Whether tarvek would cut an argument at a blank of it: one that no file or directory, named
+// whole or as the argument's directory, explains.
+bool CutAtABlank(const std::string& argument) {
+  const char* const arguments[] = {argument.c_str()};
+  const CommandTail tail = ReadCommandTail(arguments);
+  for (std::size_t at = tail.text.find(' '); at != std::string::npos;
+       at = tail.text.find(' ', at + 1)) {
+    if (tail.Cuts(at)) return true;
+  }
+  return false;
+}
+
 // What follows the drive of a specification, when it names one.
 std::string_view AfterDrive(std::string_view spec) {
   return spec.size() >= 2 && spec[1] == ':' ? spec.substr(2) : spec;
@@ -142,7 +154,7 @@ int ComplainOfRefusedListing(const Listing& listing, int number) {
 std::string ProgramDirectoryNamed(const std::string& directory) {
   const std::string spec = SpecificationOf(directory);
   // A name that tarvek would cut, or take for its help pages, is no program path.
-  if (spec.empty() || spec.find_first_of("? ") != std::string::npos) return {};
+  if (spec.empty() || spec.find('?') != std::string::npos || CutAtABlank(directory)) return {};
   HostLookup found;
   // A wildcard finds no entry.
   if (LookUpHostEntry(spec, found) || !found.entry.directory) return {};
@@ -171,8 +183,9 @@ int ListDirectory(const std::string& directory, const std::string& pattern) {
   if (spec.find('?') != std::string::npos) {
     return Complain(pattern, "'?' is no wildcard: tarvek shows its help pages for it; use '*'");
   }
-  if (spec.find(' ') != std::string::npos) {
-    return Complain(pattern, "tarvek cuts its arguments at blanks: a specification holds none");
+  if (CutAtABlank(pattern)) {
+    return Complain(pattern,
+                    "tarvek cuts it at a blank: no file or directory has that name, blank and all");
   }
   std::string lines;
   std::string name;

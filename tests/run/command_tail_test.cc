@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
+
 namespace tarvek {
 namespace {
 
@@ -105,7 +108,51 @@ TEST(LogNameBeginsAnArgument, OnlyAfterABlankThatJoinsArguments) {
   };
   for (const Case& c : cases) {
     const CommandTail tail = CommandTailOf(c.arguments);
-    EXPECT_EQ(LogNameBeginsAnArgument(tail, CutCommandTail(tail.text)), c.ownArgument) << tail.text;
+    EXPECT_EQ(LogNameBeginsAnArgument(tail, CutCommandTail(tail)), c.ownArgument) << tail.text;
+  }
+}
+
+// An argument that holds a blank is one specification when, taken whole, it names an entry; its
+// directory part keeps its blanks when it names a directory; any other blank cuts.
+TEST(CutCommandTail, KeepsTheBlanksOfAnArgumentThatNamesAnEntry) {
+  test::TempDir dir;
+  dir.MakeDirectory("Incoming Downloads");
+  dir.WriteFile("Incoming Downloads/Song.mod", "");
+  dir.WriteFile("Acid Jazz (Remastered Version).mod", "");
+  dir.WriteFile("A.MOD", "");
+  dir.WriteFile("B.MOD", "");
+  const test::WorkingDirectory inDir(dir.path());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string source, compare, log;
+  };
+  const Case cases[] = {
+      {{"Incoming Downloads/"}, "INCOMING DOWNLOADS/", "INCOMING DOWNLOADS/", ""},
+      {{"Incoming Downloads/*.mod", "*.mod"}, "INCOMING DOWNLOADS/*.MOD", "*.MOD", ""},
+      {{"*.mod", "incoming downloads\\*.mod", "my dups.log"},
+       "*.MOD",
+       "INCOMING DOWNLOADS\\*.MOD ",
+       "MY DUPS.LOG"},
+      {{"Acid Jazz (Remastered Version).mod"},
+       "ACID JAZZ (REMASTERED VERSION).MOD",
+       "ACID JAZZ (REMASTERED VERSION).MOD",
+       ""},
+      {{"Incoming Downloads/Song.mod", "Incoming Downloads/Nosuch.mod"},
+       "INCOMING DOWNLOADS/SONG.MOD",
+       "INCOMING DOWNLOADS/NOSUCH.MOD",
+       ""},
+      // A blank after the directory cuts, as a name that no entry has cuts: two specifications
+      // may share an argument.
+      {{"Incoming Downloads/*.mod *.mod"}, "INCOMING DOWNLOADS/*.MOD", "*.MOD", ""},
+      {{"A.MOD B.MOD"}, "A.MOD", "B.MOD", ""},
+      {{"Nowhere Else/*.mod"}, "NOWHERE", "ELSE/*.MOD", ""},
+      {{"a.mod", "sanxion (copy).mod"}, "A.MOD", "SANXION ", "(COPY).MOD"},
+  };
+  for (const Case& c : cases) {
+    const TailParts parts = CutCommandTail(CommandTailOf(c.arguments));
+    EXPECT_EQ(parts.sourceSpec, c.source) << c.arguments[0];
+    EXPECT_EQ(parts.compareSpec, c.compare) << c.arguments[0];
+    EXPECT_EQ(parts.logName, c.log) << c.arguments[0];
   }
 }
 
@@ -133,7 +180,7 @@ TEST(CutCommandTail, AtTheFirstAndSecondSpace) {
       {"A\tB", "A\tB", "A\tB", ""},
   };
   for (const Case& c : cases) {
-    const TailParts parts = CutCommandTail(c.tail);
+    const TailParts parts = CutCommandTail(CommandTail{c.tail, c.tail, {}, {}});
     EXPECT_EQ(parts.sourceSpec, c.source) << c.tail;
     EXPECT_EQ(parts.compareSpec, c.compare) << c.tail;
     EXPECT_EQ(parts.logName, c.log) << c.tail;

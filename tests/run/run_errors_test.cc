@@ -101,9 +101,9 @@ TEST(FatalEnd, NoDescriptorLeftIsNoEmptyMatch) {
   ExpectListingFailure(options, "Too many files");
 }
 
-// A file name with a blank, quoted as one argument, holds no log name: the words after its
-// blank would name a file to be made in the collection. Two specifications in one argument
-// still work as two.
+// A file name with a blank that names no file, quoted as one argument, holds no log name: the
+// words after its blank would name a file to be made in the collection. Two specifications in
+// one argument still work as two, and a name with a blank that names a file is that file.
 TEST(FatalEnd, ALogNameFromInsideAnArgumentMakesNoFile) {
   TempDir dir;
   dir.MakeDirectory("collection");
@@ -114,7 +114,7 @@ TEST(FatalEnd, ALogNameFromInsideAnArgumentMakesNoFile) {
   const TreeState before = TreeStateOf(dir.path());
   const std::string collection = dir.Join("collection");
   const std::vector<std::string> splitNames[] = {
-      {"sanx.mod", "../flat/sanxion (copy).mod"},
+      {"sanx.mod", "../flat/sanxion (copy 2).mod"},
       {"sanx.mod ../flat/*.mod dups.log"},
       {"sanx.mod", "../flat/*.mod dups.log"},
   };
@@ -125,9 +125,13 @@ TEST(FatalEnd, ALogNameFromInsideAnArgumentMakesNoFile) {
     EXPECT_EQ(run.output.find("TARVEK v1.2"), std::string::npos) << run.output;
     EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "") << arguments.back();
   }
-  const ProgramResult both = RunProgram({"sanx.mod ../flat/*.mod"}, collection);
-  EXPECT_EQ(both.exitCode, 0) << both.output;
-  EXPECT_NE(both.output.find("DUPLICATES:"), std::string::npos) << both.output;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"sanx.mod ../flat/*.mod"},
+        {"sanx.mod", "../flat/sanxion (copy).mod"}}) {
+    const ProgramResult both = RunProgram(arguments, collection);
+    EXPECT_EQ(both.exitCode, 0) << both.output;
+    EXPECT_NE(both.output.find("DUPLICATES:"), std::string::npos) << both.output;
+  }
   EXPECT_EQ(TreeChanges(before, TreeStateOf(dir.path())), "");
 }
 

@@ -337,7 +337,8 @@ TEST(TarvekDir, ErrorsAreOneLineOnStandardErrorWithExitCodeOne) {
       {{".", "A?.MOD"},
        "tarvek-dir: A?.MOD: '?' is no wildcard: tarvek shows its help pages for it; use '*'\n"},
       {{".", "a b.mod"},
-       "tarvek-dir: a b.mod: tarvek cuts its arguments at blanks: a specification holds none\n"},
+       "tarvek-dir: a b.mod: tarvek cuts it at a blank: no file or directory has that name, "
+       "blank and all\n"},
       {{".", "a+*.mod"}, "tarvek-dir: a+*.mod: Bad file name\n"},
       {{".", "ABCDEFGHI.MOD"}, "tarvek-dir: ABCDEFGHI.MOD: Bad file name\n"},
       {{".", "D:*.MOD"}, "tarvek-dir: D:*.MOD: Device unavailable\n"},
