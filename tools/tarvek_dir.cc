@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -214,12 +215,10 @@ int ListDirectory(const std::string& directory, const std::string& pattern) {
 
 int TarvekDir(int argc, const char* const* argv) {
   const ToolArguments arguments = ReadToolArguments(argc, argv);
-  if (arguments.help) return Print(kUsage);
-  if (!arguments.badOption.empty()) {
-    ComplainOfOption(kProgram, arguments.badOption);
-    return kFailure;
+  if (const std::optional<int> answered = AnswerCommonOptions(kProgram, arguments, kUsage, kVersion,
+                                                              {kSuccess, kFailure, kFailure})) {
+    return *answered;
   }
-  if (arguments.version) return Print(kVersion);
   const std::vector<std::string>& operands = arguments.operands;
   if (operands.size() > 2) {
     return Complain({},

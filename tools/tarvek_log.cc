@@ -382,12 +382,10 @@ int CheckLog(const Arguments& arguments) {
 
 int TarvekLog(int argc, const char* const* argv) {
   const Arguments arguments = ReadArguments(argc, argv);
-  if (arguments.common.help) return PrintOut(kProgram, kUsage) ? kAllHold : kTrouble;
-  if (!arguments.common.badOption.empty()) {
-    ComplainOfOption(kProgram, arguments.common.badOption);
-    return kTrouble;
+  if (const std::optional<int> answered = AnswerCommonOptions(
+          kProgram, arguments.common, kUsage, kVersion, {kAllHold, kTrouble, kTrouble})) {
+    return *answered;
   }
-  if (arguments.common.version) return PrintOut(kProgram, kVersion) ? kAllHold : kTrouble;
   if (!arguments.usageError.empty()) {
     ComplainOfUsage(kProgram, arguments.usageError);
     return kTrouble;

@@ -161,12 +161,10 @@ int Scan(const Arguments& arguments) {
 
 int TarvekScan(int argc, const char* const* argv) {
   const Arguments arguments = ReadArguments(argc, argv);
-  if (arguments.common.help) return PrintOut(kProgram, kUsageText) ? kPairsFound : kTrouble;
-  if (!arguments.common.badOption.empty()) {
-    ComplainOfOption(kProgram, arguments.common.badOption);
-    return kUsage;
+  if (const std::optional<int> answered = AnswerCommonOptions(
+          kProgram, arguments.common, kUsageText, kVersion, {kPairsFound, kTrouble, kUsage})) {
+    return *answered;
   }
-  if (arguments.common.version) return PrintOut(kProgram, kVersion) ? kPairsFound : kTrouble;
   if (!arguments.usageError.empty()) {
     ComplainOfUsage(kProgram, arguments.usageError);
     return kUsage;

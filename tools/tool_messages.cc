@@ -37,4 +37,16 @@ bool PrintOut(std::string_view program, std::string_view text) {
   return true;
 }
 
+std::optional<int> AnswerCommonOptions(std::string_view program, const ToolArguments& arguments,
+                                       std::string_view usage, std::string_view version,
+                                       const CommonOptionCodes& codes) {
+  if (arguments.help) return PrintOut(program, usage) ? codes.success : codes.trouble;
+  if (!arguments.badOption.empty()) {
+    ComplainOfOption(program, arguments.badOption);
+    return codes.usage;
+  }
+  if (arguments.version) return PrintOut(program, version) ? codes.success : codes.trouble;
+  return std::nullopt;
+}
+
 }  // namespace tarvek
