@@ -1,18 +1,24 @@
-// Runs a command and writes its wall time and peak resident memory to a file, for the whole-run
-// benchmark.
+// Runs a command and writes its wall time, processor time and peak resident memory to a file,
+// for the whole-run benchmark.
 //
 //   measure RESULT_FILE PROGRAM [ARGUMENT...]
 //
-// The peak comes from wait4. A child's peak counts the memory of the process it was forked from
-// until it runs the new program, so a command started straight from the benchmark's Python would
-// show Python's memory; started from this small program it shows its own. Standard input, output
-// and error are passed on. RESULT_FILE gets "seconds peak_kib exit_status cpu_seconds", the
-// last being the child's user and system time together.
+// The figures are those of the command's whole tree of processes, its helpers included (tarvek
+// reads its headers in a process of its own, which it does not wait for): this program takes
+// them in as their reaper once the command has ended (PR_SET_CHILD_SUBREAPER), and waits for
+// them all. A child's peak counts the memory of the process it was forked from until it runs
+// the new program, so a command started straight from the benchmark's Python would show
+// Python's memory; started from this small program it shows its own. Standard input, output and
+// error are passed on. RESULT_FILE gets "seconds peak_kib exit_status cpu_seconds": the wall
+// time to the command's end, the largest peak of any of its processes, the command's exit
+// status, and the user and system time of all of them together.
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -21,6 +27,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: measure RESULT_FILE PROGRAM [ARGUMENT...]\n");
     return 2;
   }
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   const auto started = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) {
@@ -33,12 +40,16 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   int status = 0;
-  struct rusage usage;
-  if (wait4(child, &status, 0, &usage) != child) {
-    std::perror("measure: wait4");
+  if (waitpid(child, &status, 0) != child) {
+    std::perror("measure: waitpid");
     return 2;
   }
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+  // The command's helpers, left to this program when it ended.
+  while (wait(nullptr) > 0 || errno == EINTR) {
+  }
+  struct rusage usage;
+  getrusage(RUSAGE_CHILDREN, &usage);
   std::FILE* result = std::fopen(argv[1], "w");
   if (result == nullptr) {
     std::perror("measure: result file");

@@ -20,11 +20,13 @@ those processors (as taskset -c does), for the goal on two.
 
 --against OTHER_BUILD compares two builds of tarvek instead: each round runs (a) and (b) with
 the tarvek of --build and with the one of OTHER_BUILD, in alternating order, and the table gives
-the medians of the rounds' ratios of wall time, this build over the other, for each route. The
-floor is not run then; the goals are those of the plain runs.
+the medians of the rounds' ratios of wall time and of processor time (every process of the run,
+tarvek's reader process included), this build over the other, for each route. The floor is not
+run then; the goals are those of the plain runs. --stdin-null gives tarvek standard input
+/dev/null instead of the pseudo-terminal.
 
     bench/whole_run.py [--sizes 2000,3999] [--rounds 5] [--build build/release] [--cpus 0,1]
-    bench/whole_run.py --against ../main/build/release [--sizes 3999] [--rounds 9]
+    bench/whole_run.py --against ../main/build/release [--sizes 3999] [--rounds 9] [--stdin-null]
 """
 
 import argparse
@@ -60,11 +62,13 @@ POSSIBLE_LABEL = b"Possible Dupes: "
 CURSOR_POSITION_REQUEST = b"\x1b[6n"
 MEASURE = None  # the measure program of the build, set from the arguments
 PINNED = []  # the taskset words in front of every run, set from the arguments
+STDIN_NULL = False  # runs (a) and (b) with standard input /dev/null, set from the arguments
 
 
 class Result:
-    def __init__(self, seconds, peak_kib, duplicates=None, possible=None, fps=None):
+    def __init__(self, seconds, peak_kib, duplicates=None, possible=None, fps=None, cpu=None):
         self.seconds = seconds
+        self.cpu = cpu
         self.peak_kib = peak_kib
         self.duplicates = duplicates
         self.possible = possible
@@ -134,7 +138,8 @@ def run_tarvek(tarvek, directory, display):
     reader.start()
     command = [tarvek, "*.MOD", "*.MOD", "../" + LOG_NAME]
     try:
-        seconds, _, peak, _ = run_measured(command, cwd=directory, stdin=secondary,
+        seconds, cpu, peak, _ = run_measured(command, cwd=directory,
+                                             stdin=subprocess.DEVNULL if STDIN_NULL else secondary,
                                              stdout=output, stderr=subprocess.DEVNULL,
                                              env=environment)
     finally:
@@ -145,7 +150,7 @@ def run_tarvek(tarvek, directory, display):
         os.close(primary)
     duplicates, possible = count_findings(log_path)
     fps = steady_frame_rate(bursts) if display else None
-    return Result(seconds, peak, duplicates, possible, fps)
+    return Result(seconds, peak, duplicates, possible, fps, cpu)
 
 
 def steady_frame_rate(bursts):
@@ -180,15 +185,25 @@ def thread_count(pid):
     return 0
 
 
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as listed:
+            return [int(child) for child in listed.read().split()]
+    except OSError:
+        return []
+
+
 def watch_workers(tarvek, directory):
-    """Runs tarvek once as run (a) does and returns the most threads it ran beside its own."""
+    """Runs tarvek once as run (a) does and returns the most workers it ran: the threads of a
+    process of the run beside its first (tarvek's own, or its reader's coordinator)."""
     primary, secondary = pty.openpty()
     process = subprocess.Popen(PINNED + [tarvek, "*.MOD", "*.MOD", "../" + LOG_NAME],
                                cwd=directory, stdin=secondary, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     most = 0
     while process.poll() is None:
-        most = max(most, thread_count(process.pid))
+        for pid in [process.pid] + children(process.pid):
+            most = max(most, thread_count(pid))
         time.sleep(0.002)
     os.close(secondary)
     os.close(primary)
@@ -244,6 +259,7 @@ def report_against(size, runs):
         "B": statistics.median(r.seconds for r in runs["B"]),
         "a/A": median_ratio(runs, "a", "A"), "b/B": median_ratio(runs, "b", "B"),
         "a/A range": ratio_quartiles(runs, "a", "A"), "b/B range": ratio_quartiles(runs, "b", "B"),
+        "a/A cpu": median_cpu_ratio(runs, "a", "A"), "b/B cpu": median_cpu_ratio(runs, "b", "B"),
         "agree": len(findings) == 1,
         "fps": max(r.fps for r in runs["b"] + runs["B"]),
     }
@@ -252,17 +268,19 @@ def report_against(size, runs):
 def print_against(rows, cpus, build, other, rounds):
     print()
     print("This build: %s; other build: %s; %d rounds." % (build, other, rounds))
-    print("| N | a s | A s (other) | a/A | a/A quartiles | b s | B s (other) | b/B "
-          "| b/B quartiles | findings agree | frames/s |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    print("| N | a s | A s (other) | a/A | a/A quartiles | a/A cpu | b s | B s (other) | b/B "
+          "| b/B quartiles | b/B cpu | findings agree | frames/s |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
-        print(("| %d | %.3f | %.3f | %.3f | %.3f-%.3f | %.3f | %.3f | %.3f | %.3f-%.3f | %s "
-               "| %.1f |") % (
-            row["N"], row["a"], row["A"], row["a/A"], *row["a/A range"], row["b"], row["B"],
-            row["b/B"], *row["b/B range"], "yes" if row["agree"] else "NO", row["fps"]))
+        print(("| %d | %.3f | %.3f | %.3f | %.3f-%.3f | %.3f | %.3f | %.3f | %.3f | %.3f-%.3f "
+               "| %.3f | %s | %.1f |") % (
+            row["N"], row["a"], row["A"], row["a/A"], *row["a/A range"], row["a/A cpu"],
+            row["b"], row["B"], row["b/B"], *row["b/B range"], row["b/B cpu"],
+            "yes" if row["agree"] else "NO", row["fps"]))
     print()
     print("Times are wall-clock medians; the ratios are medians of the rounds' ratios of wall")
-    print("time, below 1 where this build is faster, with the quartiles of those ratios. %d"
+    print("time, below 1 where this build is faster, with the quartiles of those ratios; cpu")
+    print("the medians of the rounds' ratios of processor time, every process of a run. %d"
           % cpus)
     print("processors, load average %.2f at the end." % os.getloadavg()[0])
     return all(row["agree"] for row in rows)
@@ -280,6 +298,10 @@ def ratio_quartiles(runs, kind, other):
 
 def median_ratio(runs, kind, floor):
     return statistics.median(r.seconds / f.seconds for r, f in zip(runs[kind], runs[floor]))
+
+
+def median_cpu_ratio(runs, kind, other):
+    return statistics.median(r.cpu / o.cpu for r, o in zip(runs[kind], runs[other]))
 
 
 def report(size, measured):
@@ -354,8 +376,11 @@ def main():
     parser.add_argument("--cpus", help="the processors every run is pinned to, e.g. 0,1")
     parser.add_argument("--against", metavar="OTHER_BUILD",
                         help="build directory of a second tarvek, to alternate with this one")
+    parser.add_argument("--stdin-null", action="store_true",
+                        help="standard input /dev/null for tarvek's runs, as under cron")
     arguments = parser.parse_args()
-    global MEASURE, PINNED
+    global MEASURE, PINNED, STDIN_NULL
+    STDIN_NULL = arguments.stdin_null
     if arguments.cpus:
         PINNED = ["taskset", "-c", arguments.cpus]
         os.sched_setaffinity(0, {int(c) for c in arguments.cpus.split(",")})
