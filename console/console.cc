@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/coarse_clock.h"
 #include "console/fatal_error.h"
 #include "console/file_channels.h"
 #include "console/keyboard.h"
@@ -60,6 +61,9 @@ struct ConsoleState {
   // Warnings for standard error held while the display route draws on the same terminal.
   std::string heldWarnings;
   BeforeUserActs beforeUserActs;  // set by the run
+  // A key of redirected standard input read while the run waited on something else (a read, a
+  // commit), for the next poll.
+  std::string peekedKey;
   StreamPrintTarget stream{StandardOutputStream()};
 
   // A return from main without a program end still hands the console back.
@@ -190,19 +194,6 @@ void EndOnOutputFailure() {
   EndProgram(OutputFailureExitCode(failure));
 }
 
-// Everything printed so far reaches standard output, and everything logged the disk: before a
-// wait for a key or a read of standard input, where the program may be killed while it waits.
-void WriteOut() {
-  // The log first: once the screen shows the wait, the log holds what the screen shows.
-  WriteOutLog();
-  ConsoleState& state = State();
-  if (state.terminal) {
-    state.terminal->Render();
-  } else {
-    StandardOutputStream().Flush();
-  }
-}
-
 // One byte of redirected standard input, read as blocking as the input is; empty once the
 // input is at its end. The watched signals stay blocked from the look at their flags to the
 // wait, which unblocks them atomically, so a SIGTERM during the wait is never lost.
@@ -232,6 +223,60 @@ std::string ReadStreamKey() {
     State().inputEnded = true;
     return {};
   }
+}
+
+// Whether a key is waiting, without taking it. On the stream route a byte that standard input
+// holds is read for it and kept for the next poll (the stream written out first, as before
+// every read of it); one at the end of the input is no key.
+bool KeyWaiting() {
+  ConsoleState& state = State();
+  if (signal_flags::breakRequested != 0) return true;
+  if (state.keyboard) return state.keyboard->KeyWaiting();
+  if (!state.peekedKey.empty()) return true;
+  if (state.inputEnded) return false;
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) <= 0) return false;
+  StandardOutputStream().Flush();
+  state.peekedKey = ReadStreamKey();
+  return !state.peekedKey.empty();
+}
+
+// One look at the user and the signals while the run waits on something outside the console:
+// stops, continues and resizes are answered, an end signal or a failed standard output ends
+// the program. Whether a key is waiting.
+bool LookWhileWaiting() {
+  NoticeSignals();
+  EndOnSignal();
+  EndOnOutputFailure();
+  return KeyWaiting();
+}
+
+// Waits until the log's commit is done (its descriptor readable), looking at the user all the
+// while: false when a key came and the commit stayed out past the patience, and the run then
+// ends at that key. Frames are not drawn meanwhile: the screen shows the wait only once the log
+// holds what it shows.
+bool AwaitCommit(int fd) {
+  const int64_t late = CoarseNow() + kPatienceForKeys.count() * kNanosecondsPerMillisecond;
+  for (;;) {
+    pollfd done{fd, POLLIN, 0};
+    if (poll(&done, 1, static_cast<int>(kAttendInterval.count())) > 0) return true;
+    if (LookWhileWaiting() && CoarseNow() >= late) return false;
+  }
+}
+
+// Everything printed so far reaches standard output, and everything logged the disk: before a
+// wait for a key or a read of standard input, where the program may be killed while it waits.
+// False when a key came while the log's commit stayed out: then nothing is shown.
+bool WriteOut() {
+  // The log first: once the screen shows the wait, the log holds what the screen shows.
+  if (!WriteOutLog(AwaitCommit)) return false;
+  ConsoleState& state = State();
+  if (state.terminal) {
+    state.terminal->Render();
+  } else {
+    StandardOutputStream().Flush();
+  }
+  return true;
 }
 
 // A standard stream that was closed before the start gets /dev/null, so that no file the
@@ -352,30 +397,40 @@ std::string PollKey() {
     if (state.terminal) state.terminal->Tick();
     return state.keyboard->Poll();
   }
+  // A key read while the run waited on something else.
+  if (!state.peekedKey.empty()) return std::exchange(state.peekedKey, {});
   if (state.inputEnded) {
     // No read and no flush: the pass polls after every comparison. Frames still come at
     // their pace.
     if (state.terminal) state.terminal->Tick();
     return {};
   }
-  WriteOut();
+  // A key that came while the log's commit stayed out is the one read.
+  if (!WriteOut()) return TakeBreakRequest() ? kBreakKey : std::exchange(state.peekedKey, {});
   return ReadStreamKey();
 }
 
-void WaitForKey() {
+bool AttendWhileWaiting() {
+  const bool key = LookWhileWaiting();
+  ConsoleState& state = State();
+  if (state.terminal) state.terminal->Tick();
+  return key;
+}
+
+bool WaitForKey() {
   ConsoleState& state = State();
   // An input at its end answers the wait at once, as a key would: there is nothing to show
   // before a wait that does not happen.
-  if (state.inputEnded) return;
-  WriteOut();
+  if (state.inputEnded) return true;
+  if (!WriteOut()) return false;
   // The user may act on the files while the program waits: nothing read ahead is used after.
   BeforeUserMayAct();
   // A pager may have given the terminal back in line mode, where no key would come unechoed.
   if (state.keyboard) state.keyboard->TakeRawModeAgain();
   for (;;) {
-    if (!PollKey().empty()) return;
+    if (!PollKey().empty()) return true;
     // The stream route comes back empty only at the end of its input; its read blocks.
-    if (!state.keyboard) return;
+    if (!state.keyboard) return true;
     state.keyboard->Wait();
   }
 }

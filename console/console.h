@@ -3,6 +3,7 @@
 // screen and the output files. Everything the run shows goes through these operations; which
 // route (the terminal, or standard input and output as byte streams) is decided once, at start.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <source_location>
@@ -62,8 +63,24 @@ void PrintItem(Channel channel, int16_t number, Separator separator,
 std::string PollKey();
 
 // Polls until a key comes; the key is consumed and discarded. Returns at once, as if a key had
-// come, when redirected standard input is at its end.
-void WaitForKey();
+// come, when redirected standard input is at its end. Everything logged is committed to the
+// disk first; a key that comes while that commit stays out past kPatienceForKeys is not the
+// wait's: WaitForKey returns false, nothing shown, and the key is left for the next PollKey, so
+// that the run ends as at a key between comparisons.
+[[nodiscard]] bool WaitForKey();
+
+// How long a wait of the run on something outside the console (a header read, the log's
+// commit) goes before a key the user typed meanwhile counts as one typed between comparisons:
+// long past what a read or a commit takes when the host answers.
+inline constexpr std::chrono::milliseconds kPatienceForKeys{250};
+// How often such a wait looks at the user: as often as frames are drawn.
+inline constexpr std::chrono::milliseconds kAttendInterval{20};
+
+// One look at the user while the run waits on something outside the console that may never
+// come back (a header read): draws a frame when one is due, answers a stop, a continue (with
+// the action before the user may act) and a resize, ends the program for SIGTERM, SIGHUP or a
+// standard output that failed. Returns whether a key is waiting; it is not taken.
+bool AttendWhileWaiting();
 
 // Sounds the console bell: the byte 07h through direct console output.
 void SoundBell();

@@ -123,7 +123,8 @@ void ExitPrompt() {
   WriteDirect(std::string(kLineEnd) + std::string(kExitPrompt));
   std::this_thread::sleep_for(kPromptPause);
   FlushKeyboard();
-  WaitForKey();
+  // Every file is closed by now: no commit comes before the wait.
+  (void)WaitForKey();
   FlushKeyboard();
   WriteDirect(kLineEnd);
 }

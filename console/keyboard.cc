@@ -136,16 +136,17 @@ void Keyboard::ReadChunks() {
   }
 }
 
+bool Keyboard::KeyWaiting() {
+  if (!keys_.empty()) return true;
+  if (holdsTerminal_ && (TakeInputArrived() || !signalled_)) ReadArrivedInput();
+  if (keys_.empty() && decoder_.Pending() && CoarseNow() >= escapeDue_) decoder_.Timeout(keys_);
+  return !keys_.empty();
+}
+
 std::string Keyboard::Poll() {
-  if (keys_.empty()) {
-    if (holdsTerminal_ && (TakeInputArrived() || !signalled_)) ReadArrivedInput();
-    if (keys_.empty() && decoder_.Pending() && CoarseNow() >= escapeDue_) {
-      decoder_.Timeout(keys_);
-    }
-    if (keys_.empty()) {
-      if (CoarseNow() >= settingsCheckDue_) TakeRawModeAgain();
-      return {};
-    }
+  if (!KeyWaiting()) {
+    if (CoarseNow() >= settingsCheckDue_) TakeRawModeAgain();
+    return {};
   }
   std::string key = std::move(keys_.front());
   keys_.pop_front();

@@ -44,6 +44,9 @@ class Keyboard {
   // arrived since the last read; an Esc alone becomes a key once kEscapeWait has passed.
   std::string Poll();
 
+  // Whether Poll would give a key now; the key stays for it.
+  bool KeyWaiting();
+
   // Sleeps until input may be waiting, a watched signal arrived, a lone Esc is due or standard
   // output, when it is no terminal, can take nothing more (a pager that quit: kept as the
   // stream's failure). While the terminal is not taken, input is not watched: the SIGCONT that

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include "console/console.h"
 #include "console/file_channels.h"
 #include "console/file_target.h"
+#include "console/log_commit.h"
 #include "console/log_time.h"
 #include "console/utf8_glyphs.h"
 #include "files/error_numbers.h"
@@ -101,13 +103,9 @@ class LogWriter final : public ByteSink {
   }
 
   // Writes out what the buffer holds and commits it to the disk: the file then holds every line
-  // logged so far, whatever ends the program next.
-  void WriteOutAndCommit() {
-    WriteOut();
-    if (device_) return;
-    const Error error = dos::Commit(handle_);
-    if (error != Error::None) Fail(TransferFailureNumber(error), error);
-  }
+  // logged so far, whatever ends the program next. The commit is made by a helper process, while
+  // the program waits for it through `awaitDone`; false when that gave up (a key came first).
+  bool WriteOutAndCommit(const std::function<bool(int)>& awaitDone);
 
   // Writes out the rest and closes the file.
   void Finish() {
@@ -142,6 +140,7 @@ class LogWriter final : public ByteSink {
   // not meet the same failure again. error is the layer's answer that failed; None for a write
   // that the disk or device took only in part.
   [[noreturn]] void Fail(int number, Error error, bool stillOpen = true);
+  [[noreturn]] void Fail(const Failure& failure, bool stillOpen = true);
 
   dos::Handle handle_ = 0;
   bool device_ = false;
@@ -179,9 +178,29 @@ void ReleaseLog() {
 }
 
 void LogWriter::Fail(int number, Error error, bool stillOpen) {
-  const Failure failure = error != Error::None ? LayerFailure(number, logState.path)
-                                               : Failure(number, dos::HostPathOf(logState.path),
-                                                         "it took fewer bytes than were written");
+  Fail(error != Error::None ? LayerFailure(number, logState.path)
+                            : Failure(number, dos::HostPathOf(logState.path),
+                                      "it took fewer bytes than were written"),
+       stillOpen);
+}
+
+bool LogWriter::WriteOutAndCommit(const std::function<bool(int)>& awaitDone) {
+  WriteOut();
+  if (device_) return true;
+  SeparateCommit commit;
+  if (!commit.Start(handle_, logState.path)) {
+    // No process to be had: the program commits itself.
+    const Error error = dos::Commit(handle_);
+    if (error != Error::None) Fail(TransferFailureNumber(error), error);
+    return true;
+  }
+  if (!awaitDone(commit.Descriptor())) return false;
+  const Failure failure = commit.Finish();
+  if (failure) Fail(failure);
+  return true;
+}
+
+void LogWriter::Fail(const Failure& failure, bool stillOpen) {
   if (stillOpen) dos::Close(handle_);
   ReleaseLog();
   FatalError(failure, logState.where);
@@ -374,9 +393,9 @@ void LogFinding(FindingKind kind, std::string_view sourcePath, std::string_view 
   EndStatement();
 }
 
-void WriteOutLog() {
-  if (!logState.open || logState.screen) return;
-  logState.writer.WriteOutAndCommit();
+bool WriteOutLog(const std::function<bool(int)>& awaitCommit) {
+  if (!logState.open || logState.screen) return true;
+  return logState.writer.WriteOutAndCommit(awaitCommit);
 }
 
 void CloseLog(std::source_location where) {

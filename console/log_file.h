@@ -2,6 +2,7 @@
 // The log file: a dated header and one line per logged finding, on LogChannel, written out in
 // blocks of 512 bytes and closed at every end of the run.
 
+#include <functional>
 #include <source_location>
 #include <string_view>
 
@@ -32,9 +33,12 @@ void LogFinding(FindingKind kind, std::string_view sourcePath, std::string_view 
 
 // Writes out what the buffer holds (cutting the old contents first when still pending) and
 // commits it to the disk, so that the file holds every line logged so far: before every wait
-// for a key, where the program may be killed. Nothing when no log is open or it goes to the
-// screen. A failure is a fatal error, reported at the place of the last log operation.
-void WriteOutLog();
+// for a key, where the program may be killed. The commit is made by a helper process (a file
+// system may never answer it); awaitCommit waits until the descriptor it is given is readable,
+// and tells whether it was. Returns false when it was not (the program then ends without the
+// commit); true when the log is committed, or when no log is open or it goes to the screen. A
+// failure is a fatal error, reported at the place of the last log operation.
+bool WriteOutLog(const std::function<bool(int)>& awaitCommit);
 
 // Writes out what the buffer holds (cutting the old contents first when still pending) and
 // releases the file; nothing when no log is open. Failures are fatal errors, and the log is

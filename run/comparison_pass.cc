@@ -171,8 +171,9 @@ class Pass {
     if (logged && setup_.sameDirectory) return;
     Row(reportRow_ + 2, {"Press any key . . . "});
     // The wait drops the reads made ahead when it waits (SetBeforeUserActs): the user may change
-    // files meanwhile.
-    WaitForKey();
+    // files meanwhile. A key that came while the log's commit stayed out, before the wait was
+    // shown, ends the run as one typed between comparisons.
+    if (!WaitForKey()) AbortOnKey();
     Row(reportRow_ + 2, {kTwentySpaces});
   }
 

@@ -82,7 +82,8 @@ void ShowPage(std::string_view titleLine, std::span<const HelpLine> rows) {
 
 void ShowHelp(std::string_view titleLine) {
   ShowPage(titleLine, kPageOne);
-  WaitForKey();
+  // The help pages come before any log is opened: no commit comes before the wait.
+  (void)WaitForKey();
   ShowPage(titleLine, kPageTwo);
   EndRun();
 }

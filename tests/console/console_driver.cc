@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
       const std::string key = PollKey();
       PrintItem(kScreenChannel, key.empty() ? "no key" : KeyLine(key), Separator::EndLine);
     } else if (command == "waitkey") {
-      WaitForKey();
+      // The driver opens no log: no commit comes before the wait.
+      (void)WaitForKey();
     } else if (command == "flush") {
       FlushKeyboard();
     } else if (command == "sleep") {

@@ -1,12 +1,14 @@
-// A compare file whose open hangs in the host (a stalled network or FUSE file system), lying
-// ahead of the pass: the reads made ahead of the pass must never hold the user. The findings
-// before it are shown and their waits answered by a key, and SIGTERM at a wait ends the program
-// at once, as on one processor, where nothing has opened the file yet; a worker stuck in the
-// host is all that may stay in the kernel until the host answers.
+// Files whose opens or commits hang in the host (a stalled network or FUSE file system) must
+// never hold the user. A compare file whose open hangs ahead of the pass: the findings before it
+// are shown and their waits answered by a key, and SIGTERM at a wait ends the program at once,
+// as on one processor, where nothing has opened the file yet; a worker stuck in the host is all
+// that may stay in the kernel until the host answers. A commit of the log that hangs gives way
+// to a key, SIGTERM and SIGHUP; its helper process, held in the host, holds no terminal.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +26,7 @@ namespace tarvek::test {
 namespace {
 
 constexpr std::string_view kWaitText = "Press any key . . .";
+constexpr std::string_view kEndText = "Key Press Detected ... Program Ended";
 constexpr int kPairRow = 13;  // of a finding in different-directory mode
 constexpr Timeout kAtOnce{1000};
 const std::string kWorkers = "3";
@@ -49,6 +52,51 @@ bool Gone(pid_t pid) {
   return state == 'Z' || state == '\0';
 }
 
+// Whether every thread of a process has ended: its first one may end before the others, a
+// helper's thread held in the host among them.
+bool AllThreadsGone(pid_t pid) {
+  std::error_code error;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    const char state = ProcessState(static_cast<pid_t>(std::stoi(task.path().filename())));
+    if (state != 'Z' && state != '\0') return false;
+  }
+  return true;
+}
+
+// The child a process made last, 0 when it has none.
+pid_t LastChildOf(pid_t parent) {
+  const std::string id = std::to_string(parent);
+  std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+  pid_t child = 0;
+  for (pid_t next = 0; children >> next;) child = next;
+  return child;
+}
+
+// Whether a process has a descriptor of a terminal open.
+bool HoldsATerminal(pid_t pid) {
+  std::error_code error;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (target.starts_with("/dev/pts/") || target.starts_with("/dev/tty")) return true;
+  }
+  return false;
+}
+
+// How the program ends the wait it is held in.
+struct Answer {
+  const char* name;
+  std::string keys;  // typed, when no signal is sent
+  int signal;
+  int exitCode;
+};
+const Answer kAnswers[] = {
+    {"a key", "y", 0, 0},
+    {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+    {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+};
+
 // A source folder SRC with A.MOD, and a compare folder CMP on the hanging file system.
 class HangingFile : public ::testing::Test {
  protected:
@@ -70,6 +118,34 @@ class HangingFile : public ::testing::Test {
                std::string::npos &&
            session.RowText(kPairRow + 1).find(kWaitText) != std::string::npos;
   }
+
+  // Ends the program held in a wait with the answer, and expects it gone within the second with
+  // the answer's exit code and the terminal given back, while `helper`, held in the host, stays
+  // without a terminal until the host answers.
+  void ExpectAnsweredAtOnce(PtySession& session, const Answer& answer, pid_t helper) {
+    ASSERT_NE(helper, 0);
+    const auto answered = std::chrono::steady_clock::now();
+    if (answer.signal != 0) {
+      session.Signal(answer.signal);
+    } else {
+      session.SendKeys(answer.keys);
+    }
+    const int exitCode = session.WaitForExit(kAtOnce + kPatience);
+    EXPECT_LT(std::chrono::steady_clock::now() - answered, kAtOnce + kPatience);
+    EXPECT_EQ(exitCode, answer.exitCode) << session.ScreenText();
+    EXPECT_TRUE(session.ModesRestored());
+    EXPECT_TRUE(session.CursorVisible());
+    if (answer.signal == 0) {
+      EXPECT_NE(session.ScreenText().find(kEndText), std::string::npos) << session.ScreenText();
+    }
+    EXPECT_FALSE(AllThreadsGone(helper));
+    EXPECT_FALSE(HoldsATerminal(helper));
+    fs_.LetGo();
+    EXPECT_TRUE(session.WaitUntil([&] { return AllThreadsGone(helper); }, kAtOnce));
+  }
+
+  // A key counts only once a read is late: the answer may take that long more.
+  static constexpr Timeout kPatience{500};
 
   TempDir dir_;
   const std::string source_ = Module("song", 1);
@@ -125,6 +201,30 @@ TEST_F(HangingFile, AheadOfThePassItHoldsNoFindingNoWaitAndNoEnd) {
         kAtOnce));
     fs_.LetGo();
     EXPECT_EQ(session.WaitForExit(), 128 + SIGTERM);
+  }
+}
+
+// The log lies on the file system, whose commit of it hangs at the first wait: a key, SIGTERM or
+// SIGHUP ends the run, the log holding what was written before the commit.
+TEST_F(HangingFile, ACommitOfTheLogThatHangsGivesWayToAKeyOrASignal) {
+  fs_.WriteFile("B.MOD", source_);
+  for (const Answer& answer : kAnswers) {
+    SCOPED_TRACE(answer.name);
+    fs_.WriteFile("RUN.LOG", "");
+    fs_.HangCommitsOf("RUN.LOG");
+    PtySession session({.argv = {TARVEK_FORCED_WORKERS_BINARY, kWorkers, "SRC\\*.MOD", "CMP\\*.MOD",
+                                 "CMP\\RUN.LOG"},
+                        .workingDirectory = dir_.path()});
+    const ScopedLetGo letGo(fs_);
+    ASSERT_TRUE(session.WaitUntil([&] { return fs_.Hanging() > 0; })) << session.ScreenText();
+    // The reader process came first, the commit's helper after it.
+    const pid_t commit = LastChildOf(session.pid());
+    const std::string log = fs_.Bytes("RUN.LOG");
+    ASSERT_GE(log.size(), kLogHeading.size());
+    EXPECT_EQ(log.substr(kLogHeading.size()), FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\B.MOD"));
+    EXPECT_EQ(session.ScreenText().find(kWaitText), std::string::npos) << session.ScreenText();
+    ExpectAnsweredAtOnce(session, answer, commit);
+    EXPECT_EQ(fs_.Bytes("RUN.LOG"), log);
   }
 }
 

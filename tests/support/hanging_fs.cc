@@ -63,6 +63,10 @@ int ReadFile(const char* path, char* buffer, size_t size, off_t offset, fuse_fil
   return FileSystem().Read(path, buffer, size, offset);
 }
 
+int CommitFile(const char* path, int, fuse_file_info*) {
+  return FileSystem().Commit(path);
+}
+
 int CreateFile(const char* path, mode_t, fuse_file_info* file) {
   file->direct_io = 1;
   return FileSystem().Create(path);
@@ -97,6 +101,7 @@ fuse_operations Operations(FileLocks locks) {
   operations.create = CreateFile;
   operations.write = WriteToFile;
   operations.truncate = TruncateFile;
+  operations.fsync = CommitFile;
   if (locks != FileLocks::Kept) operations.flock = RefuseFlock;
   if (locks == FileLocks::None) operations.lock = RefuseRecordLock;
   return operations;
@@ -157,9 +162,34 @@ void HangingFileSystem::WriteFile(const std::string& name, std::string bytes) {
   files_[name] = std::move(bytes);
 }
 
+std::string HangingFileSystem::Bytes(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(name);
+  return found == files_.end() ? std::string() : found->second;
+}
+
 void HangingFileSystem::HangOpensOf(const std::string& name) {
   std::lock_guard lock(mutex_);
   hangs_.insert(name);
+}
+
+void HangingFileSystem::HangReadsOf(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  readHangs_.insert(name);
+}
+
+void HangingFileSystem::HangCommitsOf(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  commitHangs_.insert(name);
+}
+
+void HangingFileSystem::HangIfAsked(std::unique_lock<std::mutex>& lock,
+                                    const std::set<std::string>& hangs, const std::string& name) {
+  if (hangs.count(name) == 0) return;
+  const int letGos = letGos_;
+  ++hanging_;
+  letGo_.wait(lock, [&] { return letGos_ != letGos; });
+  --hanging_;
 }
 
 void HangingFileSystem::HoldOpensOfUntilOpened(const std::string& name, const std::string& other) {
@@ -172,6 +202,8 @@ void HangingFileSystem::LetGo() {
     std::lock_guard lock(mutex_);
     ++letGos_;
     hangs_.clear();
+    readHangs_.clear();
+    commitHangs_.clear();
     holds_.clear();
   }
   letGo_.notify_all();
@@ -223,17 +255,13 @@ int HangingFileSystem::Open(const std::string& path) {
     const std::string other = held->second;
     letGo_.wait(lock, [&] { return letGos_ != letGos || opens_[other] > 0; });
   }
-  if (hangs_.count(name) != 0 && letGos_ == letGos) {
-    ++hanging_;
-    letGo_.wait(lock, [&] { return letGos_ != letGos; });
-    --hanging_;
-  }
+  if (letGos_ == letGos) HangIfAsked(lock, hangs_, name);
   return 0;
 }
 
-int HangingFileSystem::Read(const std::string& path, char* buffer, std::size_t size,
-                            off_t offset) const {
-  std::lock_guard lock(mutex_);
+int HangingFileSystem::Read(const std::string& path, char* buffer, std::size_t size, off_t offset) {
+  std::unique_lock lock(mutex_);
+  HangIfAsked(lock, readHangs_, path.substr(1));
   const auto found = files_.find(path.substr(1));
   if (found == files_.end()) return -ENOENT;
   const std::string& bytes = found->second;
@@ -241,6 +269,12 @@ int HangingFileSystem::Read(const std::string& path, char* buffer, std::size_t s
   const std::size_t count = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
   std::memcpy(buffer, bytes.data() + offset, count);
   return static_cast<int>(count);
+}
+
+int HangingFileSystem::Commit(const std::string& path) {
+  std::unique_lock lock(mutex_);
+  HangIfAsked(lock, commitHangs_, path.substr(1));
+  return 0;
 }
 
 int HangingFileSystem::Create(const std::string& path) {

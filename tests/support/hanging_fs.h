@@ -48,14 +48,20 @@ class HangingFileSystem {
 
   // Adds a regular file, or gives one new bytes.
   void WriteFile(const std::string& name, std::string bytes);
-  // From now on every open of the file waits until LetGo.
+  // The bytes of a file, as written to it.
+  std::string Bytes(const std::string& name) const;
+  // From now on every open of the file waits until LetGo; likewise every read of it, and every
+  // commit of it (fsync, fdatasync).
   void HangOpensOf(const std::string& name);
+  void HangReadsOf(const std::string& name);
+  void HangCommitsOf(const std::string& name);
   // From now on every open of the file waits until an open of `other` has begun (or LetGo).
   void HoldOpensOfUntilOpened(const std::string& name, const std::string& other);
-  // Answers every open that hangs or is held; no later open hangs or is held until asked again.
+  // Answers every open, read and commit that hangs or is held; no later one hangs or is held
+  // until asked again.
   void LetGo();
 
-  // How many opens of the file have begun, and how many opens hang now.
+  // How many opens of the file have begun, and how many opens, reads and commits hang now.
   int Opens(const std::string& name) const;
   int Hanging() const;
 
@@ -63,7 +69,8 @@ class HangingFileSystem {
   int Attributes(const std::string& path, struct stat& info) const;
   std::set<std::string> Names() const;
   int Open(const std::string& path);
-  int Read(const std::string& path, char* buffer, std::size_t size, off_t offset) const;
+  int Read(const std::string& path, char* buffer, std::size_t size, off_t offset);
+  int Commit(const std::string& path);
   int Create(const std::string& path);
   int Write(const std::string& path, const char* bytes, std::size_t size, off_t offset);
   int Truncate(const std::string& path, off_t size);
@@ -72,7 +79,13 @@ class HangingFileSystem {
   mutable std::mutex mutex_;
   std::condition_variable letGo_;
   std::map<std::string, std::string> files_;
+  // Hang until the next LetGo (after `hanging`), if the file's name is in `hangs`.
+  void HangIfAsked(std::unique_lock<std::mutex>& lock, const std::set<std::string>& hangs,
+                   const std::string& name);
+
   std::set<std::string> hangs_;
+  std::set<std::string> readHangs_;
+  std::set<std::string> commitHangs_;
   std::map<std::string, std::string> holds_;  // a file's opens wait for an open of another
   std::map<std::string, int> opens_;
   int hanging_ = 0;
@@ -83,8 +96,8 @@ class HangingFileSystem {
   std::thread loop_;
 };
 
-// Lets a file system's opens go when it ends. Declared after the program's session, it answers
-// every hanging open before the session waits for the program to end, on every way out of a
+// Lets a file system's hanging calls go when it ends. Declared after the program's session, it
+// answers every hanging open before the session waits for the program to end, on every way out of a
 // test: a program stuck in the host cannot be killed until the host answers.
 class ScopedLetGo {
  public:
