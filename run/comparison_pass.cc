@@ -45,9 +45,10 @@ class Pass {
         sourceDirectory_(NormalizePath(setup.asTyped.sourcePath).path),
         compareDirectory_(NormalizePath(setup.asTyped.comparePath).path),
         compareFullPath_(setup.comparePath),
-        headers_(PassFiles{sourceDirectory_, ListedNames(sourceNames, sourceCount),
-                           compareDirectory_, ListedNames(compareNames, compareCount),
-                           setup.sameDirectory}) {}
+        headers_(
+            PassFiles{sourceDirectory_, ListedNames(sourceNames, sourceCount), compareDirectory_,
+                      ListedNames(compareNames, compareCount), setup.sameDirectory},
+            [this] { AbortOnKey(); }) {}
 
   // The pass in the order of its reads (PassReads): each source file's own header, then those
   // of the compare files it is compared with. The keyboard is polled after every comparison,

@@ -1,18 +1,13 @@
 #include "run/header_read_ahead.h"
 
-#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <utility>
 
-#include "files/layer/host_path.h"
-#include "run/read_ahead_worker.h"
+#include "files/fatal_error.h"
 
 namespace tarvek {
 namespace {
@@ -22,24 +17,10 @@ namespace {
 constexpr int kWorkerOnEveryProcessorUpTo = 4;
 // The most workers: the opens of one directory get no faster beyond this.
 constexpr int kMaxWorkers = 14;
-// A worker's frames are a few host calls deep.
-constexpr std::size_t kWorkerStack = 64 * 1024;
 constexpr int kProcessorsDecide = -1;
-// A pass waiting for a later read looks at its own again after this at the latest, should the
-// later one hang in the host.
-constexpr std::chrono::milliseconds kPatience{2};
 
 // The worker count a test program set, or kProcessorsDecide; set once, before any pass.
 int setWorkerCount = kProcessorsDecide;
-
-// Every signal stays with the main thread, where the console answers it; only the faults that a
-// worker's own instruction raises reach it, for the crash handler.
-sigset_t WorkerSignalMask() {
-  sigset_t mask;
-  sigfillset(&mask);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&mask, fault);
-  return mask;
-}
 
 // The processors the process may run on.
 int ProcessorCount() {
@@ -59,50 +40,29 @@ int ProcessorCount() {
 int ReadAheadWorkerCount() {
   if (setWorkerCount != kProcessorsDecide) return setWorkerCount;
   const int count = ProcessorCount();
-  if (count <= 1) return 0;
-  return std::min(count <= kWorkerOnEveryProcessorUpTo ? count : count - 1, kMaxWorkers);
+  return std::clamp(count <= kWorkerOnEveryProcessorUpTo ? count : count - 1, 1, kMaxWorkers);
 }
 
 void SetReadAheadWorkerCount(int workers) {
   setWorkerCount = workers < 0 ? kProcessorsDecide : workers;
 }
 
-HeaderReadAhead::HeaderReadAhead(PassFiles files, int workers, const ThreadStart& start)
+HeaderReadAhead::HeaderReadAhead(PassFiles files, std::function<void()> keyWhileLate, int workers,
+                                 const ThreadStart& start)
     : files_(std::move(files)),
       reads_(static_cast<int>(files_.sourceNames.size()) - 1,
              static_cast<int>(files_.compareNames.size()) - 1, files_.sameDirectory),
-      ring_(MakeReadRing(reads_.Total(), std::max(workers, 0), workers >= ProcessorCount())),
-      board_(std::make_shared<ResolutionBoard>()),
+      keyWhileLate_(std::move(keyWhileLate)),
       previousBeforeUserActs_(SetBeforeUserActs([this] { Drop(); })) {
-  if (workers > 0) StartThreads(workers, start);
+  if (workers <= 0) return;
+  ring_ = MakeReadRing(reads_.Total(), workers, workers >= ProcessorCount());
+  reader_ = ReaderProcess::Start(files_, reads_, ring_, workers, start);
+  if (!reader_) ring_.reset();
 }
 
 HeaderReadAhead::~HeaderReadAhead() {
   SetBeforeUserActs(std::move(previousBeforeUserActs_));
-  ring_->Quit();
-}
-
-// Starts up to count workers, each on a detached thread that holds the ring and its read itself;
-// those that cannot be made (no processes or memory left) are left out, and the pass reads what
-// they would have read.
-void HeaderReadAhead::StartThreads(int count, const ThreadStart& start) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kWorkerStack);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  const sigset_t workerMask = WorkerSignalMask();
-  sigset_t passMask;
-  // A thread starts with its creator's mask: the workers never have a signal unblocked.
-  pthread_sigmask(SIG_SETMASK, &workerMask, &passMask);
-  for (; workersMade_ < count; ++workersMade_) {
-    auto worker =
-        std::make_unique<ReadAheadWorker>(ring_, reads_, workersMade_, PlainHeaderRead(board_));
-    pthread_t thread;
-    if (start(&thread, &attributes, &ReadAheadWorker::ThreadMain, worker.get()) != 0) break;
-    worker.release();
-  }
-  pthread_sigmask(SIG_SETMASK, &passMask, nullptr);
-  pthread_attr_destroy(&attributes);
+  if (ring_) ring_->Quit();
 }
 
 std::optional<FileKey> HeaderReadAhead::NextFile() const {
@@ -115,36 +75,54 @@ PassRead HeaderReadAhead::Next(std::source_location where) {
   const FileKey file = reads_.KeyAt(passPosition_);
   const uint64_t read = passRead_++;
   reads_.Advance(passPosition_, 1);
-  if (workersMade_ == 0) return {file, &ReadHere(file, where)};
-  if (resolution_ == nullptr || dos::LookupGeneration() != GenerationOf(*resolution_)) {
-    Drop();
-    resolution_ = ResolveReads(files_);
-    board_->Publish(resolution_);
-  }
-  if (!ring_->Running()) ring_->Start(read);
+  if (!reader_) return {file, &ReadHere(file, where)};
+  const Clock::time_point since = Clock::now();
   for (;;) {
-    const TakenRead taken = ring_->Take(read, file);
-    switch (taken.taken) {
-      case Taken::Ready:
-        return Made(file, *taken.buffer, where);
-      case Taken::ByPass:
-        return {file, &ReadHere(file, where)};
-      case Taken::Pending:
-        ring_->WaitFor(read, kPatience);
-        break;
+    // Opened again after every drop, from the read the pass is at.
+    if (!ring_->Running()) ring_->Start(read);
+    // A read no worker claims soon is left to the reader's layer: the workers may all be held
+    // in the host, by reads ahead that were dropped. From then on the pass claims every read
+    // it comes to before them, until a worker hands one in again.
+    const bool claim = workersHeld_ || Clock::now() - since >= kAttendInterval;
+    const TakenRead taken = ring_->Take(read, file, claim);
+    if (taken.taken == Taken::Ready) {
+      workersHeld_ = false;
+      if (taken.buffer->bytesRead != kReadByThePass) return {file, &taken.buffer->header};
+      return {file, &ReadThroughTheLayer(file, since, where)};
+    }
+    if (taken.taken == Taken::ByPass) {
+      workersHeld_ = true;
+      return {file, &ReadThroughTheLayer(file, since, where)};
+    }
+    ring_->WaitFor(read, kAttendInterval);
+    Attend(since);
+  }
+}
+
+// A read that no worker made plainly, made by the reader process through its layer.
+const ModuleHeader& HeaderReadAhead::ReadThroughTheLayer(const FileKey& file,
+                                                         Clock::time_point since,
+                                                         const std::source_location& where) {
+  uint64_t drops = drops_;
+  reader_->ReadThroughTheLayer(file);
+  while (!reader_->Answered(kAttendInterval)) {
+    Attend(since);
+    // Continued after a stop: nothing read before it is used, this read neither.
+    if (drops_ != drops) {
+      drops = drops_;
+      reader_->ReadThroughTheLayer(file);
     }
   }
+  const LayerReadAnswer answer = reader_->Answer();
+  if (answer.failure) FatalError(answer.failure, where);
+  // The reader's layer learned where some listed file now lies: the reads ahead made before
+  // may be of other files.
+  if (answer.resolutionMoved) Drop();
+  return *answer.header;
 }
 
-// A header a worker made; the pass makes one itself that the worker could not make plainly.
-PassRead HeaderReadAhead::Made(const FileKey& file, const ReadBuffer& buffer,
-                               const std::source_location& where) {
-  if (buffer.bytesRead == kReadByThePass) return {file, &ReadHere(file, where)};
-  return {file, &buffer.header};
-}
-
-// The read of a file through ReadModuleHeader, by its path as the pass names it: its
-// directory, then its listed name.
+// The read of a file through ReadModuleHeader in the program's own process, by its path as the
+// pass names it: its directory, then its listed name.
 const ModuleHeader& HeaderReadAhead::ReadHere(const FileKey& file,
                                               const std::source_location& where) {
   const std::size_t number = static_cast<std::size_t>(file.number);
@@ -154,8 +132,16 @@ const ModuleHeader& HeaderReadAhead::ReadHere(const FileKey& file,
   return readByThePass_;
 }
 
+// One look at the user while a read is out: a key that comes once it is late ends the run.
+void HeaderReadAhead::Attend(Clock::time_point since) {
+  if (AttendWhileWaiting() && Clock::now() - since >= kPatienceForKeys && keyWhileLate_) {
+    keyWhileLate_();
+  }
+}
+
 void HeaderReadAhead::Drop() {
-  ring_->Stop();
+  ++drops_;
+  if (ring_) ring_->Stop();
 }
 
 }  // namespace tarvek

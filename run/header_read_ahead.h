@@ -1,22 +1,23 @@
 #pragma once
-// The header reads of a comparison pass, made ahead of it by worker threads. Every read is still
-// made in full (one open, one read of 4096 bytes, one close) and nothing is kept from one read
-// to the next; the workers only make the coming reads while the pass compares, each into a slot
-// of a small ring, and the pass takes the slots strictly in the order of its reads (PassReads).
+// The header reads of a comparison pass, made ahead of it by workers in a reader process of
+// their own (run/reader_process.h). Every read is still made in full (one open, one read of
+// 4096 bytes, one close) and nothing is kept from one read to the next; the workers only make
+// the coming reads while the pass compares, each into a slot of a small ring they share with
+// the pass, and the pass takes the slots strictly in the order of its reads (PassReads).
 //
-// Where a listed file lies is resolved once on the pass's thread, from the file-system layer's
-// memory. A worker then makes only host calls, on descriptors of its own. Whatever a worker
-// cannot read plainly (a failed open, read or close; a file the layer would not reach that way)
-// the pass reads itself at its turn through ReadModuleHeader, which then looks again, reports or
-// ends the run exactly as a run on one thread does. When anything the resolution rests on
-// changes in the layer, the files are resolved again and the reads ahead made again.
+// No host call on a module runs in the program's own process: a read no worker could make
+// plainly, or that no worker had claimed, is made by the reader process through its copy of the
+// file-system layer, as ReadModuleHeader makes it, and its failure ends the run exactly as in
+// one process. While the pass waits for a read, it looks at the user: the screen keeps being
+// drawn, a stop, a continue or an end signal is answered at once, and a key that comes while a
+// read is late ends the run as one typed between comparisons would.
 //
-// With a single processor there are no workers: every header is read by the pass itself. A read
-// in flight never holds the pass: dropped before the user may act or at an end, it is
-// abandoned, and the worker that makes it drops its result when the host returns.
+// A read in flight never holds the pass: dropped before the user may act or at an end, it is
+// abandoned, and the worker that makes it drops its result when the host returns. Without a
+// reader process (none can be made, or a test asked for no workers) the pass reads every header
+// itself, in its own process.
 
-#include <pthread.h>
-
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,23 +28,21 @@
 #include "console/console.h"
 #include "files/module_header.h"
 #include "run/pass_reads.h"
-#include "run/plain_header_read.h"
+#include "run/read_ahead_worker.h"
 #include "run/read_ring.h"
+#include "run/reader_process.h"
 
 namespace tarvek {
 
-// How many workers read ahead: none with a single processor to run on, unless a test program
-// set the count with SetReadAheadWorkerCount.
+// How many workers read ahead: one for each processor up to four, one fewer above (the pass
+// keeps one), at most 14; a single one on one processor. A test program may set the count with
+// SetReadAheadWorkerCount.
 int ReadAheadWorkerCount();
 
 // For test programs: every read-ahead started from now on runs `workers` workers, whatever the
-// processors (0 for none, negative for the count the processors give). tarvek never calls it,
-// so nothing from outside the program shapes its runs.
+// processors (0 for none: the pass then reads every header itself; negative for the count the
+// processors give). tarvek never calls it, so nothing from outside the program shapes its runs.
 void SetReadAheadWorkerCount(int workers);
-
-// How a worker's thread is started, as pthread_create starts one: 0, or the error that kept it
-// from being made. A test passes one that fails, as a process or memory limit does.
-using ThreadStart = std::function<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>;
 
 // One read of the pass as it takes it: the file it is of, and that file's header, good until
 // the next read.
@@ -54,14 +53,15 @@ struct PassRead {
 
 class HeaderReadAhead {
  public:
-  // Starts the workers, which wait for the first read, and drops the reads ahead before the
-  // user may act on the files (SetBeforeUserActs) until it ends. A worker whose thread cannot
-  // be made is left out: the pass reads with those there are, and without any it reads every
-  // header itself.
-  explicit HeaderReadAhead(PassFiles files, int workers = ReadAheadWorkerCount(),
-                           const ThreadStart& start = pthread_create);
-  // Stops the workers and waits for none: each ends at its next look at the ring, or when the
-  // host returns the call it is held in, so that a hanging file never holds the end of the pass.
+  // Starts the reader process with its workers, which wait for the first read, and drops the
+  // reads ahead before the user may act on the files (SetBeforeUserActs) until it ends. A key
+  // that comes while a read is late (kPatienceForKeys) is handed to keyWhileLate, the pass's
+  // poll, which ends the run on it. A worker whose thread cannot be made is left out: the reader
+  // reads with those there are, and itself for the others.
+  HeaderReadAhead(PassFiles files, std::function<void()> keyWhileLate,
+                  int workers = ReadAheadWorkerCount(), const ThreadStart& start = pthread_create);
+  // Stops the reads and waits for none: the reader ends when told, or, held in the host, when
+  // the host answers, so that a hanging file never holds the end of the pass.
   ~HeaderReadAhead();
   HeaderReadAhead(const HeaderReadAhead&) = delete;
   HeaderReadAhead& operator=(const HeaderReadAhead&) = delete;
@@ -81,19 +81,22 @@ class HeaderReadAhead {
   void Drop();
 
  private:
-  void StartThreads(int count, const ThreadStart& start);
-  PassRead Made(const FileKey& file, const ReadBuffer& buffer, const std::source_location& where);
+  using Clock = std::chrono::steady_clock;
+  const ModuleHeader& ReadThroughTheLayer(const FileKey& file, Clock::time_point since,
+                                          const std::source_location& where);
   const ModuleHeader& ReadHere(const FileKey& file, const std::source_location& where);
+  void Attend(Clock::time_point since);
 
   const PassFiles files_;
   const PassReads reads_;
-  const std::shared_ptr<ReadRing> ring_;
-  const std::shared_ptr<ResolutionBoard> board_;
-  int workersMade_ = 0;
-  std::shared_ptr<const ReadResolution> resolution_;  // the one last published
+  const std::function<void()> keyWhileLate_;
+  std::shared_ptr<ReadRing> ring_;
+  std::unique_ptr<ReaderProcess> reader_;
   uint64_t passRead_ = 0;
   ReadPosition passPosition_;
-  std::string pathOfRead_;  // the path of a read the pass makes itself
+  uint64_t drops_ = 0;        // how many times the reads ahead were dropped
+  bool workersHeld_ = false;  // the pass claimed a read no worker came to
+  std::string pathOfRead_;    // the path of a read the pass makes itself
   BeforeUserActs previousBeforeUserActs_;
   alignas(64) ModuleHeader readByThePass_;
 };

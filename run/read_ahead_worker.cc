@@ -1,5 +1,7 @@
 #include "run/read_ahead_worker.h"
 
+#include <csignal>
+#include <initializer_list>
 #include <utility>
 
 namespace tarvek {
@@ -8,6 +10,17 @@ namespace {
 // A claim at most this many reads after the worker's last is counted on to; a further one is
 // found by the row it lies in.
 constexpr uint64_t kCountedOn = 64;
+// A worker's frames are a few host calls deep.
+constexpr std::size_t kWorkerStack = 64 * 1024;
+
+// Every signal stays with the thread that answers the user; only the faults that a worker's own
+// instruction raises reach it, for the crash handler.
+sigset_t WorkerSignalMask() {
+  sigset_t mask;
+  sigfillset(&mask);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&mask, fault);
+  return mask;
+}
 
 }  // namespace
 
@@ -40,6 +53,28 @@ ReadPosition ReadAheadWorker::PositionOf(uint64_t read) {
   }
   lastRead_ = read;
   return lastPosition_;
+}
+
+int StartWorkers(const std::shared_ptr<ReadRing>& ring, const PassReads& reads, int count,
+                 const std::function<HeaderRead()>& makeRead, const ThreadStart& start) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kWorkerStack);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  const sigset_t workerMask = WorkerSignalMask();
+  sigset_t starterMask;
+  // A thread starts with its creator's mask: the workers never have a signal unblocked.
+  pthread_sigmask(SIG_SETMASK, &workerMask, &starterMask);
+  int made = 0;
+  for (; made < count; ++made) {
+    auto worker = std::make_unique<ReadAheadWorker>(ring, reads, made, makeRead());
+    pthread_t thread;
+    if (start(&thread, &attributes, &ReadAheadWorker::ThreadMain, worker.get()) != 0) break;
+    worker.release();
+  }
+  pthread_sigmask(SIG_SETMASK, &starterMask, nullptr);
+  pthread_attr_destroy(&attributes);
+  return made;
 }
 
 }  // namespace tarvek

@@ -5,6 +5,8 @@
 // own buffers, so that it may run on a thread of its own, or of another process that shares
 // the ring.
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,5 +49,16 @@ class ReadAheadWorker {
   uint64_t lastRead_ = 0;
   ReadPosition lastPosition_;
 };
+
+// How a worker's thread is started, as pthread_create starts one: 0, or the error that kept it
+// from being made. A test passes one that fails, as a process or memory limit does.
+using ThreadStart = std::function<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>;
+
+// Starts up to `count` workers of the ring, reading in the order of `reads`, each on a
+// detached thread of its own with the read function `makeRead` gives it, and every signal
+// blocked but the faults of its own instructions. Those whose threads cannot be made (no
+// processes or memory left) are left out. Returns how many were made.
+int StartWorkers(const std::shared_ptr<ReadRing>& ring, const PassReads& reads, int count,
+                 const std::function<HeaderRead()>& makeRead, const ThreadStart& start);
 
 }  // namespace tarvek

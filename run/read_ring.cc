@@ -170,7 +170,7 @@ bool ReadRing::Running() const {
   return PhaseOfClaims(claims_.load(std::memory_order_relaxed)) % 2 == 1;
 }
 
-TakenRead ReadRing::Take(uint64_t read, const FileKey& file) {
+TakenRead ReadRing::Take(uint64_t read, const FileKey& file, bool claim) {
   LetGoBefore(read);
   const uint64_t word = slots_[read % kRingSlots].word.load(std::memory_order_acquire);
   if (PhaseOfSlot(word) == passPhase_ && StampOfSlot(word) == StampOf(read)) {
@@ -178,13 +178,18 @@ TakenRead ReadRing::Take(uint64_t read, const FileKey& file) {
     if (buffer.file != file) ReadOutOfOrder(buffer.file, file);
     return {Taken::Ready, &buffer};
   }
-  uint64_t unclaimed = ClaimWord(passPhase_, read);
-  if (claims_.compare_exchange_strong(unclaimed, unclaimed + 1, std::memory_order_relaxed)) {
-    return {Taken::ByPass};
+  const uint64_t unclaimed = ClaimWord(passPhase_, read);
+  uint64_t claims = unclaimed;
+  if (claim) {
+    if (claims_.compare_exchange_strong(claims, unclaimed + 1, std::memory_order_relaxed)) {
+      return {Taken::ByPass};
+    }
+  } else {
+    claims = claims_.load(std::memory_order_relaxed);
+    if (claims == unclaimed) return {Taken::Unclaimed};
   }
-  CheckRule(
-      [&] { return PhaseOfClaims(unclaimed) == passPhase_ && ReadOfClaims(unclaimed) > read; },
-      "2: the claimed mark never falls below the read the pass asks for");
+  CheckRule([&] { return PhaseOfClaims(claims) == passPhase_ && ReadOfClaims(claims) > read; },
+            "2: the claimed mark never falls below the read the pass asks for");
   return {Taken::Pending};
 }
 

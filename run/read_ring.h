@@ -69,9 +69,10 @@ struct alignas(64) ReadBuffer {
 
 // What the pass finds at Take.
 enum class Taken {
-  Ready,    // a worker handed it in: its buffer
-  Pending,  // a worker has claimed it and makes it now
-  ByPass,   // no worker had claimed it: the pass has, and makes it itself
+  Ready,      // a worker handed it in: its buffer
+  Pending,    // a worker has claimed it and makes it now
+  Unclaimed,  // no worker has claimed it yet, and the pass has not either
+  ByPass,     // no worker had claimed it: the pass has, and makes it itself
 };
 struct TakenRead {
   Taken taken;
@@ -93,10 +94,11 @@ class ReadRing {
   // Whether a run of reads ahead is open.
   bool Running() const;
   // Lets every read before `read` go and looks at `read`, whose file the read order says is
-  // `file`: ready in its buffer, still being made, or claimed by the pass for itself. Never
-  // waits. A buffer of another file ends the program at once with a report on standard error,
-  // in every build: the pass and the workers must agree on every read.
-  TakenRead Take(uint64_t read, const FileKey& file);
+  // `file`: ready in its buffer, still being made, or not claimed yet, in which case the pass
+  // claims it for itself when `claim` says so. Never waits. A buffer of another file ends the
+  // program at once with a report on standard error, in every build: the pass and the workers
+  // must agree on every read.
+  TakenRead Take(uint64_t read, const FileKey& file, bool claim);
   // Sleeps until `read` may be ready, or a batch of reads after it, at most for `limit`: at
   // once when it is ready, early on a signal.
   void WaitFor(uint64_t read, std::chrono::nanoseconds limit);

@@ -1,9 +1,9 @@
-// Files whose opens or commits hang in the host (a stalled network or FUSE file system) must
-// never hold the user. A compare file whose open hangs ahead of the pass: the findings before it
-// are shown and their waits answered by a key, and SIGTERM at a wait ends the program at once,
-// as on one processor, where nothing has opened the file yet; a worker stuck in the host is all
-// that may stay in the kernel until the host answers. A commit of the log that hangs gives way
-// to a key, SIGTERM and SIGHUP; its helper process, held in the host, holds no terminal.
+// Files whose opens, reads or commits hang in the host (a stalled network or FUSE file system)
+// must never hold the user. No such call is made in the program's own process: a read ahead of
+// the pass holds no finding, wait, key or end; a read the pass waits on and a commit of the log
+// give way to a key, SIGTERM and SIGHUP, the terminal restored and the log written as far as
+// its file system took it; and the exit status reaches the shell at once. What may stay behind
+// is a helper process held in the host, which holds no terminal and ends when the host answers.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,40 +21,21 @@
 #include "tests/support/process_state.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tree_state.h"
 
 namespace tarvek::test {
 namespace {
 
 constexpr std::string_view kWaitText = "Press any key . . .";
 constexpr std::string_view kEndText = "Key Press Detected ... Program Ended";
+constexpr int kComparingRow = 9;
 constexpr int kPairRow = 13;  // of a finding in different-directory mode
 constexpr Timeout kAtOnce{1000};
 const std::string kWorkers = "3";
 
-// The state letters of a process's threads other than its first.
-std::vector<char> OtherThreadStates(pid_t pid) {
-  std::vector<char> states;
-  std::error_code error;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    if (task.path().filename() == std::to_string(pid)) continue;
-    std::ifstream stat(task.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t end = line.rfind(") ");
-    if (end != std::string::npos) states.push_back(line[end + 2]);
-  }
-  return states;
-}
-
-bool Gone(pid_t pid) {
-  const char state = ProcessState(pid);
-  return state == 'Z' || state == '\0';
-}
-
 // Whether every thread of a process has ended: its first one may end before the others, a
 // helper's thread held in the host among them.
-bool AllThreadsGone(pid_t pid) {
+bool Gone(pid_t pid) {
   std::error_code error;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
@@ -97,6 +78,17 @@ const Answer kAnswers[] = {
     {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
 };
 
+// The program's words in front of its arguments: with three workers reading ahead, or on one
+// processor, where a single worker reads.
+struct Program {
+  const char* name;
+  std::vector<std::string> words;
+};
+const Program kPrograms[] = {
+    {"three workers", {TARVEK_FORCED_WORKERS_BINARY, kWorkers}},
+    {"one processor", {"/usr/bin/taskset", "-c", "0", TARVEK_BINARY}},
+};
+
 // A source folder SRC with A.MOD, and a compare folder CMP on the hanging file system.
 class HangingFile : public ::testing::Test {
  protected:
@@ -104,13 +96,6 @@ class HangingFile : public ::testing::Test {
     dir_.MakeDirectory("SRC");
     dir_.WriteFile("SRC/A.MOD", source_);
     if (!fs_.Mounted()) GTEST_SKIP() << "no FUSE file system to hang: " << fs_.WhyNotMounted();
-  }
-
-  // The program's words in front of its arguments: with three workers reading ahead, or on one
-  // processor, where the pass reads every header itself.
-  static std::vector<std::vector<std::string>> Programs() {
-    return {{TARVEK_FORCED_WORKERS_BINARY, kWorkers},
-            {"/usr/bin/taskset", "-c", "0", TARVEK_BINARY}};
   }
 
   bool PairShown(const PtySession& session, std::string_view compare) const {
@@ -138,10 +123,10 @@ class HangingFile : public ::testing::Test {
     if (answer.signal == 0) {
       EXPECT_NE(session.ScreenText().find(kEndText), std::string::npos) << session.ScreenText();
     }
-    EXPECT_FALSE(AllThreadsGone(helper));
+    EXPECT_FALSE(Gone(helper));
     EXPECT_FALSE(HoldsATerminal(helper));
     fs_.LetGo();
-    EXPECT_TRUE(session.WaitUntil([&] { return AllThreadsGone(helper); }, kAtOnce));
+    EXPECT_TRUE(session.WaitUntil([&] { return Gone(helper); }, kAtOnce));
   }
 
   // A key counts only once a read is late: the answer may take that long more.
@@ -152,55 +137,85 @@ class HangingFile : public ::testing::Test {
   HangingFileSystem fs_{dir_.MakeDirectory("CMP")};
 };
 
+// A read ahead of the pass that hangs holds no finding and no wait before it: they are shown and
+// answered as ever, and SIGTERM at a wait ends the run at once.
 TEST_F(HangingFile, AheadOfThePassItHoldsNoFindingNoWaitAndNoEnd) {
   fs_.WriteFile("B.MOD", source_);
   fs_.WriteFile("C.MOD", source_);
   fs_.WriteFile("D.MOD", Module("other", 2));
   fs_.WriteFile("H.MOD", Module("hangs", 3));
   fs_.WriteFile("I.MOD", Module("after", 4));
-  for (std::vector<std::string> argv : Programs()) {
-    const bool workers = argv[0] == TARVEK_FORCED_WORKERS_BINARY;
-    SCOPED_TRACE(workers ? "three workers" : "one processor");
-    std::filesystem::remove(dir_.Join("RUN.LOG"));
-    fs_.HangOpensOf("H.MOD");
-    argv.insert(argv.end(), {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"});
-    // With workers, B.MOD is read only once a worker is stuck in the open of H.MOD, ahead of
-    // the first finding.
-    if (workers) fs_.HoldOpensOfUntilOpened("B.MOD", "H.MOD");
-    PtySession session({.argv = argv, .workingDirectory = dir_.path()});
-    const ScopedLetGo answer(fs_);
-    ASSERT_TRUE(session.WaitUntil([&] { return PairShown(session, "B.MOD"); }))
-        << session.ScreenText();
-    EXPECT_EQ(fs_.Hanging(), workers ? 1 : 0);
-    session.SendKeys("x");
-    ASSERT_TRUE(session.WaitUntil([&] { return PairShown(session, "C.MOD"); }))
-        << session.ScreenText();
+  for (const bool reads : {false, true}) {
+    for (const Program& program : kPrograms) {
+      SCOPED_TRACE(std::string(program.name) + (reads ? ", its read hangs" : ", its open hangs"));
+      std::filesystem::remove(dir_.Join("RUN.LOG"));
+      if (reads) {
+        fs_.HangReadsOf("H.MOD");
+      } else {
+        fs_.HangOpensOf("H.MOD");
+      }
+      std::vector<std::string> argv = program.words;
+      argv.insert(argv.end(), {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"});
+      // B.MOD is read only once a reader is held in H.MOD, ahead of the first finding.
+      fs_.HoldOpensOfUntilOpened("B.MOD", "H.MOD");
+      PtySession session({.argv = argv, .workingDirectory = dir_.path()});
+      const ScopedLetGo answer(fs_);
+      ASSERT_TRUE(session.WaitUntil([&] { return PairShown(session, "B.MOD"); }))
+          << session.ScreenText();
+      EXPECT_EQ(fs_.Hanging(), 1);
+      session.SendKeys("x");
+      ASSERT_TRUE(session.WaitUntil([&] { return PairShown(session, "C.MOD"); }))
+          << session.ScreenText();
+      ExpectAnsweredAtOnce(session, kAnswers[1], FirstChildOf(session.pid()));
+      const std::string log = dir_.ReadFileText("RUN.LOG");
+      ASSERT_GE(log.size(), kLogHeading.size());
+      EXPECT_TRUE(IsLogHeading(log.substr(0, kLogHeading.size()))) << log;
+      EXPECT_EQ(log.substr(kLogHeading.size()),
+                FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\B.MOD") +
+                    FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\C.MOD"));
+    }
+  }
+}
 
-    const auto signalled = std::chrono::steady_clock::now();
-    session.Signal(SIGTERM);
-    // Ended, the terminal handed back, all within the second.
-    EXPECT_TRUE(session.WaitUntil(
-        [&] { return Gone(session.pid()) && session.ModesRestored() && session.CursorVisible(); },
-        kAtOnce))
-        << session.ScreenText();
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kAtOnce);
-    const std::string log = dir_.ReadFileText("RUN.LOG");
-    ASSERT_GE(log.size(), kLogHeading.size());
-    EXPECT_TRUE(IsLogHeading(log.substr(0, kLogHeading.size()))) << log;
-    EXPECT_EQ(log.substr(kLogHeading.size()),
-              FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\B.MOD") +
-                  FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\C.MOD"));
-    // Only threads stuck in the host stay, until it answers.
-    EXPECT_TRUE(session.WaitUntil(
-        [&] {
-          for (const char state : OtherThreadStates(session.pid())) {
-            if (state != 'D') return false;
-          }
-          return true;
-        },
-        kAtOnce));
-    fs_.LetGo();
-    EXPECT_EQ(session.WaitForExit(), 128 + SIGTERM);
+// The pass's own next file hangs, in its open or in its read: the screen shows the comparison it
+// waits on, and a key, SIGTERM or SIGHUP ends the run, the finding before it in the log and
+// nothing else changed.
+TEST_F(HangingFile, AtThePassesOwnNextFileAKeyOrASignalEndsTheRun) {
+  fs_.WriteFile("B.MOD", source_);
+  fs_.WriteFile("H.MOD", Module("hangs", 3));
+  for (const bool reads : {false, true}) {
+    for (const Program& program : kPrograms) {
+      for (const Answer& answer : kAnswers) {
+        SCOPED_TRACE(std::string(program.name) +
+                     (reads ? ", its read hangs, " : ", its open hangs, ") + answer.name);
+        std::filesystem::remove(dir_.Join("RUN.LOG"));
+        const TreeState before = TreeStateOf(dir_.path());
+        if (reads) {
+          fs_.HangReadsOf("H.MOD");
+        } else {
+          fs_.HangOpensOf("H.MOD");
+        }
+        std::vector<std::string> argv = program.words;
+        argv.insert(argv.end(), {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"});
+        PtySession session({.argv = argv, .workingDirectory = dir_.path()});
+        const ScopedLetGo letGo(fs_);
+        ASSERT_TRUE(session.WaitUntil([&] { return PairShown(session, "B.MOD"); }))
+            << session.ScreenText();
+        session.SendKeys("x");
+        ASSERT_TRUE(session.WaitUntil([&] {
+          return fs_.Hanging() > 0 &&
+                 session.RowText(kComparingRow).find("C:CMP\\H.MOD") != std::string::npos;
+        })) << session.ScreenText();
+        ExpectAnsweredAtOnce(session, answer, FirstChildOf(session.pid()));
+        const std::string log = dir_.ReadFileText("RUN.LOG");
+        ASSERT_GE(log.size(), kLogHeading.size());
+        EXPECT_EQ(log.substr(kLogHeading.size()),
+                  FindingLine(true, "C:SRC\\A.MOD", "C:CMP\\B.MOD"));
+        TreeState after = TreeStateOf(dir_.path());
+        after.erase("RUN.LOG");
+        EXPECT_EQ(TreeChanges(before, after), "");
+      }
+    }
   }
 }
 
@@ -236,7 +251,7 @@ TEST_F(HangingFile, ReadsMadeAheadBeforeAStopAreReadAgainAfterIt) {
   fs_.WriteFile("H.MOD", Module("hangs", 3));
   fs_.WriteFile("Y.MOD", Module("other", 4));
   fs_.HangOpensOf("H.MOD");
-  // H.MOD is claimed by a worker, not read by the pass itself, before the pass comes to it.
+  // H.MOD is claimed by a worker before the pass comes to it.
   fs_.HoldOpensOfUntilOpened("B.MOD", "Y.MOD");
   PtySession session({.argv = {TARVEK_FORCED_WORKERS_BINARY, kWorkers, "SRC\\*.MOD", "CMP\\*.MOD"},
                       .workingDirectory = dir_.path()});

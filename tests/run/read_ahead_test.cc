@@ -1,15 +1,16 @@
-// Runs whose headers are read ahead by worker threads against the same runs on one processor
-// (taskset -c 0), where the pass reads every header itself: the screen's byte stream, the exit
-// code and the log must be the same byte for byte, whatever the run meets on the way. Each is
-// run with the workers of all the processors and with three workers on one processor
-// (tarvek_forced_workers), so that the many-worker paths run on a machine of any size. And
-// reads never run ahead across a wait: a file changed during a wait is read as it is after it.
+// Runs whose headers are read ahead by the workers of all the processors against the same runs
+// on one processor (taskset -c 0), where a single worker reads them: the screen's byte stream,
+// the exit code and the log must be the same byte for byte, whatever the run meets on the way.
+// Each is run with three workers on one processor as well (tarvek_forced_workers), so that the
+// many-worker paths run on a machine of any size. And reads never run ahead across a wait: a
+// file changed during a wait is read as it is after it.
 
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 
 #include "tests/run/run_fixture.h"
 #include "tests/support/file_events.h"
+#include "tests/support/process_state.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -76,10 +78,13 @@ struct Scenario {
   bool unattended = false;
 };
 
-// How a scenario is run: on one processor, with the workers of all the processors, or with
-// three workers on one processor.
-enum class Workers { None, OfAllProcessors, ThreeOnOneProcessor };
+// How a scenario is run: with the one worker of one processor, with the workers of all the
+// processors, or with three workers on one processor.
+enum class Workers { OneOnOneProcessor, OfAllProcessors, ThreeOnOneProcessor };
 constexpr std::string_view kForcedWorkers = "3";
+// How often and how far apart the threads of the reader are counted in the first wait.
+constexpr int kLooksAtTheReader = 20;
+constexpr useconds_t kLookInterval = 10000;
 
 // How often each file of the run's folders was opened, as the kernel tells a watcher.
 using OpenCounts = std::map<std::string, int>;
@@ -100,7 +105,9 @@ std::string Differences(const OpenCounts& counts, const OpenCounts& others) {
 struct Outcome {
   ProgramResult run;
   std::string log;
+  // The threads of the program's own process, and of its reader process, at the first wait.
   std::size_t threadsInFirstWait = 0;
+  std::size_t readerThreadsInFirstWait = 0;
   OpenCounts opens;
 };
 
@@ -135,6 +142,14 @@ Outcome RunOn(const Scenario& scenario, Workers workers) {
   if (!options.answers.empty()) {
     options.answers[0].before = [&](pid_t pid) {
       outcome.threadsInFirstWait = ThreadsOf(pid);
+      // The reader may still be starting its workers at the first finding: the most threads it
+      // shows while the wait lasts.
+      const pid_t reader = FirstChildOf(pid);
+      for (int look = 0; reader != 0 && look < kLooksAtTheReader; ++look) {
+        outcome.readerThreadsInFirstWait =
+            std::max(outcome.readerThreadsInFirstWait, ThreadsOf(reader));
+        usleep(kLookInterval);
+      }
       if (scenario.duringFirstWait) scenario.duringFirstWait(dir);
     };
   }
@@ -164,7 +179,7 @@ Outcome RunOn(const Scenario& scenario, Workers workers) {
 // runs with workers (of all the processors, and three on one processor).
 std::vector<Outcome> ExpectSameOnOneAndAllProcessors(const Scenario& scenario) {
   SCOPED_TRACE(scenario.name);
-  const Outcome one = RunOn(scenario, Workers::None);
+  const Outcome one = RunOn(scenario, Workers::OneOnOneProcessor);
   const std::vector<Outcome> withWorkers = {RunOn(scenario, Workers::OfAllProcessors),
                                             RunOn(scenario, Workers::ThreeOnOneProcessor)};
   for (const Outcome& all : withWorkers) {
@@ -187,13 +202,23 @@ std::vector<Outcome> ExpectSameOnOneAndAllProcessors(const Scenario& scenario) {
                output.substr(0, output.size() - reportEnd).ends_with(scenario.lastText)))
       << one.run.output;
   if (!scenario.answers.empty() && !scenario.unattended) {
-    // Workers exist only where there are processors for them, or where they are forced.
+    // No read is made in the program's own process, whose threads are the same in every run:
+    // its reader process holds the workers and their coordinator, a single worker on one
+    // processor, as many as the processors give otherwise, or as are forced. Counted against
+    // the run on one processor, beside whatever threads a sanitizer's runtime keeps.
+    for (const Outcome& run : withWorkers) {
+      EXPECT_EQ(run.threadsInFirstWait, one.threadsInFirstWait);
+    }
+#if !defined(__SANITIZE_THREAD__)
     EXPECT_EQ(one.threadsInFirstWait, 1u);
+#endif
+    EXPECT_GE(one.readerThreadsInFirstWait, 2u);
     cpu_set_t processors;
     if (sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1) {
-      EXPECT_GT(withWorkers[0].threadsInFirstWait, 1u);
+      EXPECT_GT(withWorkers[0].readerThreadsInFirstWait, one.readerThreadsInFirstWait);
     }
-    EXPECT_GT(withWorkers[1].threadsInFirstWait, 1u);
+    EXPECT_EQ(withWorkers[1].readerThreadsInFirstWait + 1,
+              one.readerThreadsInFirstWait + std::stoul(std::string(kForcedWorkers)));
   }
   return withWorkers;
 }

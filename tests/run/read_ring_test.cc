@@ -127,12 +127,15 @@ class ReadRingTest : public ::testing::Test {
 
   // Takes a read as the pass does, sleeping while a worker makes it; at most for five seconds.
   TakenRead TakeWhenMade(uint64_t read) {
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
-      const TakenRead taken = ring_->Take(read, FileOf(read));
-      if (taken.taken != Taken::Pending || std::chrono::steady_clock::now() > deadline) {
-        return taken;
-      }
+      // With no worker, the pass claims every read itself; with workers, only one that none
+      // came to within a while.
+      const bool claim = threads_.empty() || std::chrono::steady_clock::now() > patience;
+      const TakenRead taken = ring_->Take(read, FileOf(read), claim);
+      const bool waiting = taken.taken == Taken::Pending || taken.taken == Taken::Unclaimed;
+      if (!waiting || std::chrono::steady_clock::now() > deadline) return taken;
       ring_->WaitFor(read, milliseconds(1));
     }
   }
@@ -144,7 +147,7 @@ class ReadRingTest : public ::testing::Test {
     for (uint64_t read = first; read < reads_.Total(); ++read) {
       SCOPED_TRACE(read);
       const TakenRead taken = TakeWhenMade(read);
-      EXPECT_NE(taken.taken, Taken::Pending);
+      EXPECT_TRUE(taken.taken == Taken::Ready || taken.taken == Taken::ByPass);
       if (taken.taken != Taken::Ready) {
         ++byThePass;
         continue;
@@ -192,7 +195,7 @@ TEST_F(ReadRingTest, ALaterReadMadeFirstWaitsForTheEarlierOne) {
   ASSERT_TRUE(staged_.Held(1));
   ASSERT_TRUE(staged_.Begun(FileOf(1), 1));
   ring_->WaitFor(0, milliseconds(20));
-  EXPECT_EQ(ring_->Take(0, FileOf(0)).taken, Taken::Pending);
+  EXPECT_EQ(ring_->Take(0, FileOf(0), false).taken, Taken::Pending);
   staged_.LetGo();
   ExpectTheRestInOrder(0);
 }
@@ -247,7 +250,7 @@ TEST(ReadRing, AHeaderOfAnotherFileEndsTheProgram) {
         ring->ClaimFor(read, phase);
         buffer->file = secondCompare;
         ring->HandIn(read, phase, buffer);
-        ring->Take(0, firstSource);
+        ring->Take(0, firstSource, false);
       },
       "header reads out of order: a header of compare file 2 where source file 1 is next");
 }
