@@ -20,6 +20,14 @@ extern "C" const char* __tsan_default_suppressions() {
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// A session that ends while a serving thread still holds a request (one a killed program left,
+// say) leaves that request and its buffer to libfuse, which never frees them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfuse3.so\n";
+}
+#endif
+
 namespace tarvek::test {
 
 #if defined(TARVEK_HAVE_FUSE)
