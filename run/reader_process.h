@@ -14,7 +14,6 @@
 // again) stays in it; when it changes where the listed files lie, the coordinator publishes a
 // new resolution and says so in its answer, and the pass makes its reads ahead again.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
