@@ -301,19 +301,15 @@ bool NoteRelativePaths(const Arguments& arguments, const std::string& logName,
   return relative;
 }
 
-// Whether any relative path of the findings names a file.
-bool SomeRelativePathNamesAFile(const std::vector<Checked>& checked) {
-  return std::any_of(checked.begin(), checked.end(), [](const Checked& c) {
-    return (IsRelativeProgramPath(c.finding->source) && c.a.file) ||
-           (IsRelativeProgramPath(c.finding->compare) && c.b.file);
-  });
-}
-
 // The findings of a log, checked in its order.
 struct CheckedLog {
   std::vector<Checked> checked;  // each finding whose check could be made
   bool allHold = true;           // each of them still holds
   bool trouble = false;          // a finding could not be checked, which was told
+  // Of every finding, those left out as well: some relative path was looked up, not refused,
+  // and some relative path looked up names a file.
+  bool relativePathLookedUp = false;
+  bool relativePathNamesAFile = false;
 };
 
 // Checks every finding: a finding with a path that tarvek refuses, or a file that cannot be
@@ -326,7 +322,12 @@ CheckedLog CheckFindings(const std::string& logName, const std::vector<LoggedFin
     c.finding = &finding;
     const auto named = [&](const std::string& path, NamedFile& file) {
       const Failure failure = NameFile(path, file);
-      if (failure) ComplainOfRefusedPath(logName, finding.line, path, failure);
+      if (failure) {
+        ComplainOfRefusedPath(logName, finding.line, path, failure);
+      } else if (IsRelativeProgramPath(path)) {
+        log.relativePathLookedUp = true;
+        log.relativePathNamesAFile = log.relativePathNamesAFile || file.file.has_value();
+      }
       return !failure;
     };
     if (!named(finding.source, c.a) || !named(finding.compare, c.b)) {
@@ -358,7 +359,9 @@ int CheckLog(const Arguments& arguments) {
   }
   const bool relative = NoteRelativePaths(arguments, logName, reading->findings);
   const CheckedLog log = CheckFindings(logName, reading->findings);
-  if (relative && !SomeRelativePathNamesAFile(log.checked)) {
+  // Only what was looked up can tell that the directory is the wrong one: a refusal is told on
+  // its line, and a file that cannot be read is still a file named.
+  if (relative && log.relativePathLookedUp && !log.relativePathNamesAFile) {
     Complain(kProgram, logName,
              "none of its relative paths names a file from " + WorkingDirectoryText() +
                  ": give -C the directory the run was made in");

@@ -442,6 +442,48 @@ TEST(TarvekLog, AFileThatCannotBeReadIsTheTroubleOfItsFindingAlone) {
   EXPECT_EQ(TableRows(run.output), rows);
 }
 
+// The note that none of the relative paths names a file tells of every finding, those left out
+// for their trouble too: a relative path that names a file beside a refused one, or a file that
+// cannot be read, is a file named; a refused relative path says nothing of the directory.
+TEST(TarvekLog, TheNoteOfNoRelativePathNamingAFileHoldsForFindingsLeftOut) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  dir.WriteFile("song.mod", Module("song", 1));
+  dir.WriteFile("lock.mod", Module("song", 1));
+  ASSERT_EQ(::chmod(dir.Join("lock.mod").c_str(), 0), 0);
+  std::string tooLong = "C:/";
+  for (int i = 0; i < 15; ++i) tooLong += "ABCDEFGH/";
+  tooLong += "X.MOD";
+  const std::string absolute = "C:" + dir.Join("song.mod");
+  const std::string none = "tarvek-log: RUN.LOG: none of its relative paths names a file from " +
+                           dir.path() +
+                           ", the current directory: give -C the directory the run was made in\n";
+  struct Case {
+    std::string finding;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"C:SONG.MOD  " + tooLong, false},
+      {"C:LOCK.MOD  " + absolute, false},
+      {"C:A+B.MOD   " + absolute, false},
+      {"C:GONE.MOD  " + tooLong, true},
+  };
+  for (const Case& c : cases) {
+    dir.WriteFile("RUN.LOG", "TARVEK Log File ..... 03-07-1994 21:15:42\r\n\r\nDuplicates....: " +
+                                 c.finding + "\r\n");
+    RunOptions options;
+    options.program = TARVEK_LOG_BINARY;
+    options.prefix = kAsNobody;
+    options.workingDirectory = dir.path();
+    options.arguments = {"RUN.LOG"};
+    const ProgramResult run = RunProgram(options);
+    EXPECT_EQ(run.exitCode, kTrouble) << c.finding;
+    EXPECT_TRUE(run.errors.starts_with("tarvek-log: RUN.LOG: its relative paths are resolved"))
+        << run.errors;
+    EXPECT_EQ(run.errors.ends_with(none), c.noted) << c.finding << "\n" << run.errors;
+  }
+}
+
 TEST(TarvekLog, HelpAndVersion) {
   const ProgramResult help = RunTarvekLog({"--help"}, "/");
   EXPECT_EQ(help.exitCode, kAllHold);
