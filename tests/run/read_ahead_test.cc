@@ -16,12 +16,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/run/run_fixture.h"
-#include "tests/support/file_events.h"
+#include "tests/support/hanging_fs.h"
 #include "tests/support/process_state.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -76,6 +77,8 @@ struct Scenario {
   // Standard input at its end (an unattended run) instead of a terminal on which the answers
   // are typed.
   bool unattended = false;
+  // The folders SRC and CMP served by the test file system, which counts the opens of each file.
+  bool served = false;
 };
 
 // How a scenario is run: with the one worker of one processor, with the workers of all the
@@ -86,7 +89,7 @@ constexpr std::string_view kForcedWorkers = "3";
 constexpr int kLooksAtTheReader = 20;
 constexpr useconds_t kLookInterval = 10000;
 
-// How often each file of the run's folders was opened, as the kernel tells a watcher.
+// How often each file of the served folders was opened, by folder and name ("CMP/C000.MOD").
 using OpenCounts = std::map<std::string, int>;
 
 // The files whose counts differ, with both counts, for a failure message.
@@ -130,9 +133,37 @@ std::size_t ThreadsOf(pid_t pid) {
   return threads;
 }
 
+// A served folder: the test file system mounted on it, holding the files the scenario built
+// there. It counts every open of a file as it begins; a watcher of the kernel's file events
+// would be told two opens of one file that meet in a row (two workers', say) as one.
+struct ServedFolder {
+  std::string name;
+  std::unique_ptr<HangingFileSystem> fs;
+};
+
+std::vector<ServedFolder> Serve(const TempDir& dir) {
+  std::vector<ServedFolder> served;
+  for (const std::string folder : {"SRC", "CMP"}) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : dir.Names(folder)) {
+      const std::string relative = folder + "/" + name;
+      files[name] = dir.ReadFileText(relative);
+      EXPECT_EQ(unlink(dir.Join(relative).c_str()), 0) << relative;
+    }
+    auto fs = std::make_unique<HangingFileSystem>(dir.Join(folder));
+    EXPECT_TRUE(fs->Mounted()) << fs->WhyNotMounted();
+    for (const auto& [name, bytes] : files) fs->WriteFile(name, bytes);
+    served.push_back({folder, std::move(fs)});
+  }
+  return served;
+}
+
 Outcome RunOn(const Scenario& scenario, Workers workers) {
   TempDir dir;
   scenario.build(dir);
+  // Unmounted before the directory is removed.
+  const std::vector<ServedFolder> served =
+      scenario.served ? Serve(dir) : std::vector<ServedFolder>{};
   Outcome outcome;
   RunOptions options;
   options.arguments = scenario.arguments;
@@ -158,10 +189,11 @@ Outcome RunOn(const Scenario& scenario, Workers workers) {
     options.program = TARVEK_FORCED_WORKERS_BINARY;
     options.arguments.insert(options.arguments.begin(), std::string(kForcedWorkers));
   }
-  FileEventWatch watch(dir.path(), {"", "SRC", "CMP"});
   outcome.run = RunProgram(options);
-  for (const auto& [name, counts] : watch.Take()) {
-    if (counts.opens != 0) outcome.opens[name] = counts.opens;
+  for (const ServedFolder& folder : served) {
+    for (const std::string& name : folder.fs->Names()) {
+      outcome.opens[folder.name + "/" + name] = folder.fs->Opens(name);
+    }
   }
   const std::string directory = ProgramDirectory(dir.path());
   outcome.run.output = Replaced(outcome.run.output, directory, "C:\\DIR\\");
@@ -310,11 +342,17 @@ TEST(ReadAhead, RunsAreTheSameOnOneProcessorAndOnAll) {
 }
 
 // A pass opens every compare file once for every source file it is compared with, and every
-// source file once for its own header: nothing more, nothing less, however many read ahead.
+// source file once for its own header: nothing more, nothing less, however many read ahead. The
+// test file system counts the opens, so the count is exact however the workers' opens meet.
 // Two folders without a finding, so that no wait drops reads made ahead; and two folders with
 // findings in an unattended run, whose waits return at once and so keep the reads made ahead
 // (the first finding comes after the first key test, which finds the input at its end).
 TEST(ReadAhead, EveryReadOpensItsFileOnce) {
+  {
+    TempDir probe;
+    const HangingFileSystem fs(probe.MakeDirectory("M"));
+    if (!fs.Mounted()) GTEST_SKIP() << fs.WhyNotMounted();
+  }
   constexpr int kSources = 6;
   constexpr int kCompares = 40;
   for (const bool findings : {false, true}) {
@@ -335,7 +373,8 @@ TEST(ReadAhead, EveryReadOpensItsFileOnce) {
         {.name = findings ? "two folders, unattended, findings" : "two folders, no finding",
          .arguments = {"SRC\\*.MOD", "CMP\\*.MOD"},
          .build = build,
-         .unattended = findings});
+         .unattended = findings,
+         .served = true});
     OpenCounts expected;
     for (int k = 0; k < kSources; ++k) expected["SRC/" + Name("S", k)] = 1;
     for (int k = 0; k < kCompares; ++k) expected["CMP/" + Name("C", k)] = kSources;
