@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t kPassDirectories = 2;
 
 // A listed file as the workers read it: the directory it lies in and its host name, or none
-// when the pass reads it itself.
+// when it is read through the reader's layer.
 struct ListedFile {
   int directory = -1;
   uint32_t hostNameOffset = 0;  // where its NUL-ended host name begins in the pool
@@ -91,7 +91,8 @@ void ResolveList(ReadResolution& made, const std::string& directory,
 // One read as the header reader makes it: the layer's host open (files/layer/host_open.h) with
 // the reader's first access, one read of 4096 bytes at the start, close. Returns the bytes read,
 // or kReadByThePass when any of it failed: whatever the reader would do next (ask for the next
-// access, read the directory again, report) the pass does at its turn.
+// access, read the directory again, report) the coordinator does through its layer when the pass
+// comes to the read.
 uint32_t ReadPlainly(int directoryFd, const char* name, ModuleHeader& header) {
   const int fd = dos::OpenRegularFile(directoryFd, name, kHeaderAccesses.front()).fd;
   if (fd < 0) return kReadByThePass;
@@ -105,7 +106,7 @@ uint32_t ReadPlainly(int directoryFd, const char* name, ModuleHeader& header) {
 
 // A worker's reads: the resolution it reads by, and descriptors of the pass's directories in
 // its thread's own table, each the very directory the layer holds (or -1, and its files are
-// read by the pass).
+// read through the reader's layer).
 class PlainReader {
  public:
   explicit PlainReader(std::shared_ptr<const ResolutionBoard> board) : board_(std::move(board)) {}

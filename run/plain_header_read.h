@@ -1,10 +1,11 @@
 #pragma once
 // The read a worker makes of a listed file with host calls alone, and where it finds the file.
-// Where every listed file lies is resolved on the pass's thread from the file-system layer's
-// memory (ResolveReads) and handed to the workers as plain values: a directory and a host
-// name. A worker then opens the file with the layer's host open and the header reader's first
-// access, on descriptors of its own; whatever it cannot read so (a failed open, read or close;
-// a file the layer would not reach that way) it leaves to the pass.
+// Where every listed file lies is resolved by the reader process's coordinator from its copy of
+// the file-system layer's memory (ResolveReads) and handed to the workers as plain values: a
+// directory and a host name. A worker then opens the file with the layer's host open and the
+// header reader's first access, on descriptors of its own; whatever it cannot read so (a failed
+// open, read or close; a file the layer would not reach that way) it leaves to the pass, which
+// has the coordinator read it through that layer.
 
 #include <atomic>
 #include <cstdint>
@@ -21,15 +22,16 @@ namespace tarvek {
 struct ReadResolution;
 
 // Resolves every listed file from the layer's memory, at its present lookup generation. On the
-// pass's thread, which alone calls the layer.
+// coordinator's thread, which alone calls the reader's layer.
 std::shared_ptr<const ReadResolution> ResolveReads(const PassFiles& files);
 
 // The lookup generation a resolution was made at: one made at an earlier one may lead a worker
 // to another file than the layer would now.
 uint64_t GenerationOf(const ReadResolution& resolution);
 
-// The resolution the workers read by: the pass publishes one before it starts a run of reads
-// ahead, and each worker takes the latest at its next read.
+// The resolution the workers read by: the coordinator publishes one before the workers start
+// and a new one whenever its layer's lookup generation moves, and each worker takes the latest
+// at its next read.
 class ResolutionBoard {
  public:
   void Publish(std::shared_ptr<const ReadResolution> resolution);
