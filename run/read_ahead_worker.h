@@ -18,9 +18,9 @@
 namespace tarvek {
 
 // How a worker makes one read: the header of `file` into `header`. Returns the bytes read, or
-// kReadByThePass for a read it could not make plainly, which the pass then makes itself. The
-// program's reads open the file with host calls alone; a test's may stage a slow read, a stop
-// in the middle of one or a wrong file.
+// kReadByThePass for a read it could not make plainly, which the pass then has made through the
+// layer. The program's reads open the file with host calls alone; a test's may stage a slow
+// read, a stop in the middle of one or a wrong file.
 using HeaderRead = std::function<uint32_t(const FileKey& file, ModuleHeader& header)>;
 
 class ReadAheadWorker {

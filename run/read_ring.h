@@ -56,7 +56,7 @@
 namespace tarvek {
 
 inline constexpr uint64_t kRingSlots = 256;
-// A worker's answer for a read it could not make plainly: the pass makes it itself.
+// A worker's answer for a read it could not make plainly: the pass has it made through the layer.
 inline constexpr uint32_t kReadByThePass = UINT32_MAX;
 
 // A header as a worker makes it and the pass takes it: the file it is of, the bytes read (or
@@ -72,7 +72,7 @@ enum class Taken {
   Ready,      // a worker handed it in: its buffer
   Pending,    // a worker has claimed it and makes it now
   Unclaimed,  // no worker has claimed it yet, and the pass has not either
-  ByPass,     // no worker had claimed it: the pass has, and makes it itself
+  ByPass,     // no worker had claimed it: the pass has, and has it made through the layer
 };
 struct TakenRead {
   Taken taken;
