@@ -235,91 +235,115 @@ bool IsNameInKnownDirectory(std::string_view spec, const NormalizedPath& normali
   return SkipComponentInShape(spec, directory) == spec.size();
 }
 
-}  // namespace
-
-Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized) {
-  const std::string_view asGiven = spec;
-  spec = DropTrailingBlanksAndNuls(spec);
-  normalized.wildcard = false;
+// Keeps a specification that needs no normalising as it is: a name in the directory that the
+// last result began with, or a path already in normal form. Returns whether it did.
+bool KeepNormalForm(std::string_view spec, NormalizedPath& normalized) {
   if (IsNameInKnownDirectory(spec, normalized)) {
     normalized.path.resize(normalized.normalDirectoryLength);
     normalized.path.append(spec, normalized.normalDirectoryLength);
-    return {};
+    return true;
   }
   if (std::size_t directoryLength = 0; IsInNormalForm(spec, directoryLength)) {
     normalized.path.reserve(spec.size() + kPatternRoom);
     normalized.path.assign(spec);
     normalized.normalDirectoryLength = directoryLength;
+    return true;
+  }
+  return false;
+}
+
+// Where an upper-cased specification starts from: the two separators of a network name (no
+// drive and no current directory), or a drive, with its current directory when the path is
+// relative.
+struct PathRoot {
+  std::string_view networkPrefix;
+  char drive = 0;
+  bool relative = false;
+  std::string directory;
+};
+
+// Reads the root off the front of `rest`; asGiven is the specification for a refusal.
+Failure TryReadRoot(std::string_view& rest, std::string_view asGiven, PathRoot& root) {
+  if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
+    root.networkPrefix = rest.substr(0, 2);
+    rest.remove_prefix(2);
     return {};
   }
-  normalized.normalDirectoryLength = 0;
-  // The rules work on the specification upper-cased as the command tail upper-cases it; the
-  // letters as typed tell the layer which entry a name stands for.
-  const std::string upper = UpperCase(spec);
-  const std::string_view typed = spec;
-  spec = upper;
-  std::string_view rest = spec;
-  std::string_view prefix;
-  char drive = 0;
-  std::string directory;
-  bool networkName = spec.size() >= 2 && IsSeparator(spec[0]) && IsSeparator(spec[1]);
-  if (networkName) {
-    // No drive and no current directory: the two separators are the root.
-    prefix = spec.substr(0, 2);
+  root.drive = dos::GetCurrentDrive();
+  if (rest.size() >= 2 && rest[1] == kColon) {
+    root.drive = UpperAsciiLetter(rest[0]);
     rest.remove_prefix(2);
-  } else {
-    drive = dos::GetCurrentDrive();
-    if (spec.size() >= 2 && spec[1] == kColon) {
-      drive = UpperAsciiLetter(spec[0]);
-      rest.remove_prefix(2);
-    }
-    if (!dos::DriveExists(drive)) {
-      return Refusal(kDeviceUnavailable, asGiven,
-                     "there is no drive " + Utf8FromCp850(std::string(1, drive)) +
-                         ":, the host's root is drive C:");
-    }
   }
-  bool relative = !networkName && (rest.empty() || !IsSeparator(rest.front()));
-  if (relative && dos::GetCurrentDirectory(drive, directory) != dos::Error::None) {
+  if (!dos::DriveExists(root.drive)) {
+    return Refusal(kDeviceUnavailable, asGiven,
+                   "there is no drive " + Utf8FromCp850(std::string(1, root.drive)) +
+                       ":, the host's root is drive C:");
+  }
+  root.relative = rest.empty() || !IsSeparator(rest.front());
+  if (root.relative && dos::GetCurrentDirectory(root.drive, root.directory) != dos::Error::None) {
     return Refusal(kDeviceUnavailable, asGiven,
                    "the working directory has no name here: it was removed, or a directory "
                    "above it cannot be read");
   }
+  return {};
+}
 
+// Writes the root as the result begins with it; returns its length, which ".." never goes
+// above.
+std::size_t PutRoot(std::string& out, const PathRoot& root) {
   // Room for the longest result that is not refused, and for a pattern after it, so that the
   // path normally costs no allocation; a longer one grows as any string does.
-  std::string& out = normalized.path;
   out.clear();
   out.reserve(kMaxPathLength + kPatternRoom);
-  std::size_t rootLength = prefix.size();
-  if (networkName) {
-    out.append(prefix);
-  } else {
-    out.push_back(drive);
-    out.push_back(kColon);
-    rootLength = 3;
-    if (relative) {
-      out.push_back(kBackslash);
-      out.append(directory);
-      if (out.back() != kBackslash) out.push_back(kBackslash);
-    }
+  if (!root.networkPrefix.empty()) {
+    out.append(root.networkPrefix);
+    return root.networkPrefix.size();
   }
-  Failure failure;
-  if (!PutComponents(out, rootLength, rest, typed.substr(spec.size() - rest.size()),
-                     normalized.wildcard, failure)) {
-    return Refusal(kBadFileName, asGiven, std::move(failure.reason));
+  out.push_back(root.drive);
+  out.push_back(kColon);
+  if (root.relative) {
+    out.push_back(kBackslash);
+    out.append(root.directory);
+    if (out.back() != kBackslash) out.push_back(kBackslash);
   }
-  if (out.size() > kMaxPathLength) {
-    return Failure(kBadFileName, {},
-                   "the path is longer than " + std::to_string(kMaxPathLength) + " characters");
-  }
-  // A directory given as this gives it back (a full path with a host name typed in full, say)
-  // stays known, so that a next name in it is not looked up again.
+  return 3;
+}
+
+// A directory given as the result gives it back (a full path with a host name typed in full,
+// say) stays known, so that a next name in it is not looked up again.
+void KeepTypedDirectoryKnown(std::string_view typed, NormalizedPath& normalized) {
   const std::size_t directoryLength = normalized.path.find_last_of("\\/") + 1;
   if (directoryLength > 0 && typed.substr(0, directoryLength) ==
                                  std::string_view(normalized.path).substr(0, directoryLength)) {
     normalized.normalDirectoryLength = directoryLength;
   }
+}
+
+}  // namespace
+
+Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized) {
+  const std::string_view asGiven = spec;
+  const std::string_view typed = DropTrailingBlanksAndNuls(spec);
+  normalized.wildcard = false;
+  if (KeepNormalForm(typed, normalized)) return {};
+  normalized.normalDirectoryLength = 0;
+  // The rules work on the specification upper-cased as the command tail upper-cases it; the
+  // letters as typed tell the layer which entry a name stands for.
+  const std::string upper = UpperCase(typed);
+  std::string_view rest = upper;
+  PathRoot root;
+  if (Failure failure = TryReadRoot(rest, asGiven, root)) return failure;
+  const std::size_t rootLength = PutRoot(normalized.path, root);
+  Failure failure;
+  if (!PutComponents(normalized.path, rootLength, rest, typed.substr(upper.size() - rest.size()),
+                     normalized.wildcard, failure)) {
+    return Refusal(kBadFileName, asGiven, std::move(failure.reason));
+  }
+  if (normalized.path.size() > kMaxPathLength) {
+    return Failure(kBadFileName, {},
+                   "the path is longer than " + std::to_string(kMaxPathLength) + " characters");
+  }
+  KeepTypedDirectoryKnown(typed, normalized);
   return {};
 }
 
