@@ -328,9 +328,11 @@ dos::Handle OpenForWriting(const std::string& path, const std::source_location& 
       LockOrRefuse(handle, path, where);
       return handle;
     }
-    if (error == Error::AccessDenied &&
-        dos::Open(path, dos::Access::ReadWrite, handle) == Error::None) {
-      error = Error::None;
+    if (error == Error::AccessDenied) {
+      // Told as the create's refusal, with its reason, unless a file has come meanwhile.
+      const Failure refused = LayerFailure(OpenFailureNumber(error), path);
+      error = dos::Open(path, dos::Access::ReadWrite, handle);
+      if (error == Error::FileNotFound) FatalError(refused, where);
     }
   }
   if (error != Error::None) FatalError(LayerFailure(OpenFailureNumber(error), path), where);

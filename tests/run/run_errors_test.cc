@@ -240,6 +240,8 @@ TEST(FatalEnd, StandardErrorSaysWhatFailedAndWhy) {
   dir.WriteFile("a.mod", Module("a", 1));
   dir.WriteFile("kept.log", "not writable\r\n");
   ASSERT_EQ(::chmod(dir.Join("kept.log").c_str(), 0444), 0);
+  dir.MakeDirectory("locked");
+  ASSERT_EQ(::chmod(dir.Join("locked").c_str(), 0755), 0);
   std::string deep = "..";
   for (int i = 0; i < 15; ++i) deep += "/abcdefgh";
   struct Case {
@@ -251,6 +253,13 @@ TEST(FatalEnd, StandardErrorSaysWhatFailedAndWhy) {
       {{"a.mod", "a.mod", "kept.log"},
        "Path/File access error",
        "tarvek: Path/File access error: " + dir.Join("kept.log") + ": Permission denied\n"},
+      // A log that cannot be created says why, whatever the create tried after it.
+      {{"a.mod", "a.mod", "locked/new.log"},
+       "Path/File access error",
+       "tarvek: Path/File access error: " + dir.Join("locked/NEW.LOG") + ": Permission denied\n"},
+      {{"a.mod", "a.mod", "my dups.log"},
+       "Path/File access error",
+       "tarvek: Path/File access error: " + dir.Join("MY DUPS.LOG") + ": no eight-three name\n"},
       {{deep + "/*.mod"},
        "Bad file name",
        "tarvek: Bad file name: the path is longer than 129 characters\n"},
