@@ -47,7 +47,7 @@ Exit status: 0 a run that compared, also one a key ended; 1 nothing compared
 255 a fatal error, or standard output could not be written; 128+N ended by
 signal N (143 SIGTERM, 129 SIGHUP).
 
-See tarvek(1), tarvek-dir(1), tarvek-log(1).
+See tarvek(1), tarvek-dir(1), tarvek-log(1), tarvek-scan(1).
 )";
 
 }  // namespace

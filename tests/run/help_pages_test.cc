@@ -151,6 +151,19 @@ TEST(UsageOption, PrintsThePlainUsageTextWithoutTheScreen) {
   EXPECT_TRUE(session.ModesRestored());
 }
 
+// The usage text names the companions, and its last line the manual page of each.
+TEST(UsageOption, NamesEveryManualPage) {
+  const std::string usage = RunProgram({"--help"}, "/").output;
+  const std::size_t see = usage.rfind("\nSee ");
+  ASSERT_NE(see, std::string::npos) << usage;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(TARVEK_SOURCE_DIR) + "/doc")) {
+    if (entry.path().extension() != ".1") continue;
+    const std::string page = entry.path().stem().string() + "(1)";
+    EXPECT_NE(usage.find(page, see), std::string::npos) << page;
+  }
+}
+
 // --version prints one line for scripts and people, without the screen, and runs nothing.
 TEST(VersionOption, PrintsTheNameAndVersionAlone) {
   for (const std::vector<std::string>& arguments :
