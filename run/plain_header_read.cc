@@ -47,7 +47,6 @@ struct ReadResolution {
   std::string hostNames;
   std::array<PassDirectory, kPassDirectories> directories;
   std::size_t directoryCount = 0;
-  uint64_t generation = 0;  // the layer's lookup generation it was made at
 
   const ListedFile& File(const FileKey& key) const {
     return (key.source ? sources : compares)[static_cast<std::size_t>(key.number)];
@@ -170,12 +169,7 @@ std::shared_ptr<const ReadResolution> ResolveReads(const PassFiles& files) {
   auto made = std::make_shared<ReadResolution>();
   ResolveList(*made, files.sourceDirectory, files.sourceNames, made->sources);
   ResolveList(*made, files.compareDirectory, files.compareNames, made->compares);
-  made->generation = dos::LookupGeneration();
   return made;
-}
-
-uint64_t GenerationOf(const ReadResolution& resolution) {
-  return resolution.generation;
 }
 
 void ResolutionBoard::Publish(std::shared_ptr<const ReadResolution> resolution) {

@@ -25,10 +25,6 @@ struct ReadResolution;
 // coordinator's thread, which alone calls the reader's layer.
 std::shared_ptr<const ReadResolution> ResolveReads(const PassFiles& files);
 
-// The lookup generation a resolution was made at: one made at an earlier one may lead a worker
-// to another file than the layer would now.
-uint64_t GenerationOf(const ReadResolution& resolution);
-
 // The resolution the workers read by: the coordinator publishes one before the workers start
 // and a new one whenever its layer's lookup generation moves, and each worker takes the latest
 // at its next read.
