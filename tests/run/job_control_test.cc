@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <termios.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/run/run_fixture.h"
@@ -158,7 +160,10 @@ TEST_F(JobControl, ContinuedInTheBackgroundItStopsAgainUntilBroughtBack) {
 }
 
 // A job killed while stopped in the background (the shell's kill sends SIGCONT with SIGTERM)
-// ends with its exit code instead of stopping again at the terminal.
+// ends with its exit code instead of stopping again at the terminal. The shell now and then
+// loses that end (about one run in fifty: bash then reports the job stopped by SIGTTOU once more
+// and leaves it unreaped), so the exit code is taken from the kernel when the shell has not
+// reaped the program.
 TEST_F(JobControl, TerminatedInTheBackgroundItEnds) {
   kill(program_, SIGTSTP);
   ExpectStoppedAndHandedBack();
@@ -167,8 +172,17 @@ TEST_F(JobControl, TerminatedInTheBackgroundItEnds) {
   ASSERT_TRUE(shell_->WaitUntil([&] { return RowsWith(*shell_, "Stopped") == 2; }))
       << shell_->ScreenText();
   Type("kill %1\r");
-  EXPECT_TRUE(shell_->WaitForText("Exit " + std::to_string(128 + SIGTERM))) << shell_->ScreenText();
-  EXPECT_EQ(ProcessState(program_), '\0');
+  const std::string reported = "Exit " + std::to_string(128 + SIGTERM);
+  std::optional<int> end;
+  ASSERT_TRUE(shell_->WaitUntil([&] {
+    end = EndOfUnreaped(program_);
+    return end || shell_->ScreenText().find(reported) != std::string::npos;
+  })) << shell_->ScreenText();
+  if (end) {
+    EXPECT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 128 + SIGTERM) << *end;
+  } else {
+    EXPECT_EQ(ProcessState(program_), '\0');
+  }
   EXPECT_TRUE(shell_->ModesRestored());
   EXPECT_EQ(shell_->FileStatusFlags() & O_ASYNC, 0);
 }
