@@ -198,7 +198,7 @@ TEST_F(TwoFolders, EachFindingWaitsForAKeyAndTheHeaderFollowsTheKind) {
                                                 FindingLine(true, "C:SRC\\B.MOD", "C:CMP\\E.MOD"));
 }
 
-// Standard input at its end, as under cron or `ssh host cmd`, answers every wait at once: the
+// Standard input at its end, as under cron or `ssh -n host cmd`, answers every wait at once: the
 // stream shows the same bytes as when a key answers each.
 TEST_F(TwoFolders, AnInputAtItsEndAnswersEveryWait) {
   const ProgramResult run = RunProgram({"src\\*.mod", "cmp\\*.mod"}, dir_.path());
