@@ -113,12 +113,8 @@ Failure TryFillNameList(NameList& list, std::string_view spec, int& count) {
 }
 
 std::string FirstMatch(std::string_view spec, std::source_location where) {
-  return FirstEntry(spec, kPlainFilesOnly, where);
-}
-
-std::string FirstEntry(std::string_view spec, uint8_t attributeMask, std::source_location where) {
   std::string name;
-  const Failure failure = TryFirstEntry(spec, attributeMask, name);
+  const Failure failure = TryFirstEntry(spec, kPlainFilesOnly, name);
   return NameOrEnd(failure, name, where);
 }
 

@@ -48,15 +48,12 @@ Failure TryFillNameList(NameList& list, std::string_view spec, int& count);
 std::string FirstMatch(std::string_view spec,
                        std::source_location where = std::source_location::current());
 
-// TryFirstEntry's first entry.
-std::string FirstEntry(std::string_view spec, uint8_t attributeMask,
-                       std::source_location where = std::source_location::current());
-
 // TryNextMatch's next name.
 std::string NextMatch(std::source_location where = std::source_location::current());
 
-// The listing's search record: the entry that the last FirstMatch or NextMatch found, with its
-// size, date and time and host name besides its name. Refreshed by each of them.
+// The listing's search record: the entry that the last search call (FirstMatch, NextMatch or
+// their cores) found, with its size, date and time and host name besides its name. Refreshed by
+// each of them.
 const dos::SearchRecord& FoundEntry();
 
 // TryFillNameList's count.
