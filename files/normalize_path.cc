@@ -347,11 +347,6 @@ Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized) {
   return {};
 }
 
-void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
-                       std::source_location where) {
-  if (Failure failure = TryNormalizePath(spec, normalized)) FatalError(failure, where);
-}
-
 bool IsNormalFullPath(std::string_view spec) {
   std::size_t directoryLength = 0;
   return spec == DropTrailingBlanksAndNuls(spec) && IsInNormalForm(spec, directoryLength);
@@ -359,7 +354,7 @@ bool IsNormalFullPath(std::string_view spec) {
 
 NormalizedPath NormalizePath(std::string_view spec, std::source_location where) {
   NormalizedPath normalized;
-  NormalizePathInto(spec, normalized, where);
+  if (Failure failure = TryNormalizePath(spec, normalized)) FatalError(failure, where);
   return normalized;
 }
 

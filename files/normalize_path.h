@@ -43,10 +43,6 @@ Failure TryNormalizePath(std::string_view spec, NormalizedPath& normalized);
 NormalizedPath NormalizePath(std::string_view spec,
                              std::source_location where = std::source_location::current());
 
-// The same into `normalized`, for a caller that normalises a name on every call.
-void NormalizePathInto(std::string_view spec, NormalizedPath& normalized,
-                       std::source_location where = std::source_location::current());
-
 // Whether spec is a full path of the host drive already in normal form: normalising it gives it
 // back unchanged, without a wildcard, and cannot fail. Asks the system nothing.
 bool IsNormalFullPath(std::string_view spec);

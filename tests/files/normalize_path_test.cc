@@ -156,18 +156,16 @@ TEST_F(NormalizePathTest, ReusedResultGivesTheSameAnswers) {
   };
   NormalizedPath normalized;
   for (const PathCase& c : sequence) {
-    NormalizePathInto(c.spec, normalized);
+    EXPECT_FALSE(TryNormalizePath(c.spec, normalized)) << "spec: " << c.spec;
     EXPECT_EQ(normalized.path, c.expected) << "spec: " << c.spec;
     EXPECT_EQ(normalized.wildcard, c.wildcard) << "spec: " << c.spec;
   }
-  NormalizePathInto("C:\\MODS\\A.MOD", normalized);
-  ExpectFatal(kBadFileName,
-              [&](auto where) { NormalizePathInto("C:\\MODS\\A;B", normalized, where); });
+  EXPECT_FALSE(TryNormalizePath("C:\\MODS\\A.MOD", normalized));
+  EXPECT_EQ(TryNormalizePath("C:\\MODS\\A;B", normalized).number, kBadFileName);
   std::string tooLong = "C:\\MODS\\";
   while (tooLong.size() < kMaxPathLength) tooLong += "ABCDEFGH\\";
-  NormalizePathInto("C:\\MODS\\A.MOD", normalized);
-  ExpectFatal(kBadFileName,
-              [&](auto where) { NormalizePathInto(tooLong + "A.MOD", normalized, where); });
+  EXPECT_FALSE(TryNormalizePath("C:\\MODS\\A.MOD", normalized));
+  EXPECT_EQ(TryNormalizePath(tooLong + "A.MOD", normalized).number, kBadFileName);
 }
 
 TEST_F(NormalizePathTest, BadNames) {
@@ -237,11 +235,10 @@ TEST_F(NormalizePathTest, HostNamesTypedInFull) {
   temp.WriteFile("music/v2.0.3/x+y.mod", "");
   for (const auto& [name, written] :
        {std::pair{"A.MOD", "A.MOD"}, {"LONGFILENAME", "LONGFILE.NAM"}, {"X+Y.MOD", "X_Y~RT.MOD"}}) {
-    NormalizePathInto(Expand("@V2.0.3\\") + name, normalized);
+    EXPECT_FALSE(TryNormalizePath(Expand("@V2.0.3\\") + name, normalized)) << name;
     EXPECT_EQ(normalized.path, Expand("@V20~H4.3\\") + written);
   }
-  ExpectFatal(kBadFileName,
-              [&](auto where) { NormalizePathInto(Expand("@V2.0.3\\A+B"), normalized, where); });
+  EXPECT_EQ(TryNormalizePath(Expand("@V2.0.3\\A+B"), normalized).number, kBadFileName);
 }
 
 // A component that shaping would change stands first for the entry whose host name it is,
