@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
-#include "files/layer/code_page.h"
+#include "console/terminal_text.h"
 #include "files/layer/dos.h"
 
 namespace tarvek {
@@ -67,43 +67,9 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
 void AppendHex4(std::string& text, uint16_t value) {
-  for (int shift = 12; shift >= 0; shift -= 4) text += kHexDigits[(value >> shift) & 0xF];
-}
-
-void AppendHex2(std::string& text, uint8_t value) {
-  text += kHexDigits[value >> 4];
-  text += kHexDigits[value & 0xF];
-}
-
-// Whether a character would act on a terminal: a control character (C0, DEL, C1), or one that
-// reorders the text around it (U+202A to U+202E, U+2066 to U+2069).
-bool ActsOnATerminal(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
-}
-
-// UTF-8 text with each character that would act on a terminal, and each byte that is not UTF-8,
-// as \xHH byte by byte: host names and typed names hold any byte.
-std::string TerminalSafe(std::string_view text) {
-  std::string safe;
-  while (!text.empty()) {
-    char32_t character = 0;
-    bool valid = true;
-    const std::size_t length = DecodeUtf8(text, character, valid);
-    if (valid && !ActsOnATerminal(character)) {
-      safe.append(text.substr(0, length));
-    } else {
-      for (const char byte : text.substr(0, length)) {
-        safe += "\\x";
-        AppendHex2(safe, static_cast<uint8_t>(byte));
-      }
-    }
-    text.remove_prefix(length);
-  }
-  return safe;
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
 }
 
 // The report line through direct console output, so that it stands where the screen's text
@@ -114,7 +80,7 @@ void Report(const Failure& failure, ErrorPlace place) {
   std::string line(ErrorText(failure.number));
   if (const std::string detail = FailureDetail(failure); !detail.empty()) {
     line += ": ";
-    line += TerminalSafe(detail);
+    line += EscapedControls(detail);
   }
   WarnOnStandardError(line);
 }
