@@ -68,8 +68,7 @@ class Pass {
         Compare(*read.header);
         AbortOnKey();
       }
-      const std::optional<FileKey> following = headers_.NextFile();
-      if (!following || following->source) AbortOnKey();
+      if (read.endsRow) AbortOnKey();
     }
   }
 

@@ -73,9 +73,15 @@ std::optional<FileKey> HeaderReadAhead::NextFile() const {
 PassRead HeaderReadAhead::Next(std::source_location where) {
   if (passRead_ == reads_.Total()) ReadAfterTheLast();
   const FileKey file = reads_.KeyAt(passPosition_);
+  const bool endsRow = reads_.EndsRow(passPosition_);
   const uint64_t read = passRead_++;
   reads_.Advance(passPosition_, 1);
-  if (!reader_) return {file, &ReadHere(file, where)};
+  const ModuleHeader& header = reader_ ? TakeFromTheRing(read, file, where) : ReadHere(file, where);
+  return {file, &header, endsRow};
+}
+
+const ModuleHeader& HeaderReadAhead::TakeFromTheRing(uint64_t read, const FileKey& file,
+                                                     const std::source_location& where) {
   const Clock::time_point since = Clock::now();
   for (;;) {
     // Opened again after every drop, from the read the pass is at.
@@ -87,12 +93,12 @@ PassRead HeaderReadAhead::Next(std::source_location where) {
     const TakenRead taken = ring_->Take(read, file, claim);
     if (taken.taken == Taken::Ready) {
       workersHeld_ = false;
-      if (taken.buffer->bytesRead != kReadByThePass) return {file, &taken.buffer->header};
-      return {file, &ReadThroughTheLayer(file, since, where)};
+      if (taken.buffer->bytesRead != kReadByThePass) return taken.buffer->header;
+      return ReadThroughTheLayer(file, since, where);
     }
     if (taken.taken == Taken::ByPass) {
       workersHeld_ = true;
-      return {file, &ReadThroughTheLayer(file, since, where)};
+      return ReadThroughTheLayer(file, since, where);
     }
     ring_->WaitFor(read, kAttendInterval);
     Attend(since);

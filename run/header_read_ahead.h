@@ -44,11 +44,12 @@ int ReadAheadWorkerCount();
 // processors give). tarvek never calls it, so nothing from outside the program shapes its runs.
 void SetReadAheadWorkerCount(int workers);
 
-// One read of the pass as it takes it: the file it is of, and that file's header, good until
-// the next read.
+// One read of the pass as it takes it: the file it is of, that file's header, good until the
+// next read, and whether it is the last read of its source file's row (PassReads::EndsRow).
 struct PassRead {
   FileKey file;
   const ModuleHeader* header = nullptr;
+  bool endsRow = false;
 };
 
 class HeaderReadAhead {
@@ -82,6 +83,10 @@ class HeaderReadAhead {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // The header of the pass's read `read`, of `file`, from the ring: made ahead by a worker, or
+  // through the reader's layer.
+  const ModuleHeader& TakeFromTheRing(uint64_t read, const FileKey& file,
+                                      const std::source_location& where);
   const ModuleHeader& ReadThroughTheLayer(const FileKey& file, Clock::time_point since,
                                           const std::source_location& where);
   const ModuleHeader& ReadHere(const FileKey& file, const std::source_location& where);
