@@ -131,9 +131,7 @@ const ModuleHeader& HeaderReadAhead::ReadThroughTheLayer(const FileKey& file,
 // pass names it: its directory, then its listed name.
 const ModuleHeader& HeaderReadAhead::ReadHere(const FileKey& file,
                                               const std::source_location& where) {
-  const std::size_t number = static_cast<std::size_t>(file.number);
-  pathOfRead_ = file.source ? files_.sourceDirectory : files_.compareDirectory;
-  pathOfRead_ += (file.source ? files_.sourceNames : files_.compareNames)[number];
+  files_.PathOf(file, pathOfRead_);
   ReadModuleHeader(pathOfRead_, readByThePass_, where);
   return readByThePass_;
 }

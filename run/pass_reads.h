@@ -11,6 +11,13 @@
 
 namespace tarvek {
 
+// The file a read is of: a source file's own header, or a compare file's, by its list number.
+struct FileKey {
+  bool source = true;
+  int number = 0;
+  bool operator==(const FileKey&) const = default;
+};
+
 // The listed files of a pass: directories normalised, names as listed (slots 1 to count).
 struct PassFiles {
   std::string sourceDirectory;
@@ -18,6 +25,13 @@ struct PassFiles {
   std::string compareDirectory;
   std::vector<std::string> compareNames;
   bool sameDirectory = false;
+
+  // The path a file is read by through the layer: its directory, then its listed name. Written
+  // into `path`, whose room serves the next read too.
+  void PathOf(const FileKey& file, std::string& path) const {
+    path = file.source ? sourceDirectory : compareDirectory;
+    path += (file.source ? sourceNames : compareNames)[static_cast<std::size_t>(file.number)];
+  }
 };
 
 // A place in the order: the read of row `row` (the source file's number) at `indexInRow`, 0
@@ -25,13 +39,6 @@ struct PassFiles {
 struct ReadPosition {
   int row = 1;
   uint64_t indexInRow = 0;
-};
-
-// The file a read is of: a source file's own header, or a compare file's, by its list number.
-struct FileKey {
-  bool source = true;
-  int number = 0;
-  bool operator==(const FileKey&) const = default;
 };
 
 class PassReads {

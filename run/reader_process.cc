@@ -103,9 +103,7 @@ class Coordinator {
 
  private:
   Failure ReadThroughTheLayer(const FileKey& file) {
-    const std::size_t number = static_cast<std::size_t>(file.number);
-    path_ = file.source ? files_.sourceDirectory : files_.compareDirectory;
-    path_ += (file.source ? files_.sourceNames : files_.compareNames)[number];
+    files_.PathOf(file, path_);
     return TryReadModuleHeader(path_, mailbox_.header);
   }
 
