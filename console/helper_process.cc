@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "console/signals.h"
+
 namespace tarvek {
 namespace {
 
@@ -44,9 +46,7 @@ pid_t ForkHelper(HelperKeeps keeps, int kept) {
   if (helper != 0) return helper;
   // Every signal stays with the program, which answers the user; the faults of the helper's
   // own instructions still end it.
-  sigset_t mask;
-  sigfillset(&mask);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&mask, fault);
+  const sigset_t mask = AllButOwnFaults();
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   // Killed with the program; held in the host, it ends when the host answers.
   prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -84,6 +84,13 @@ sigset_t WatchedSignals() {
   return set;
 }
 
+sigset_t AllButOwnFaults() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&set, fault);
+  return set;
+}
+
 void StopAsSuspended() {
   // The default action stops the process inside raise; a SIGTSTP that comes in between does
   // the same.

@@ -79,6 +79,11 @@ inline bool AnySignalFlag() {
 // The signals whose flags the waits watch, blocked; a wait unblocks them atomically (ppoll).
 sigset_t WatchedSignals();
 
+// Every signal but the faults of a thread's own instructions (SIGSEGV, SIGBUS, SIGFPE, SIGILL):
+// the mask of a helper process or a worker thread, which leaves every other signal to the
+// program's one thread, where the console answers it.
+sigset_t AllButOwnFaults();
+
 // Stops the process as SIGTSTP does by default, and returns once it is continued (at once when
 // the system discards the stop, as for an orphaned process group). The terminal must already
 // be handed back.

@@ -1,8 +1,9 @@
 #include "run/read_ahead_worker.h"
 
 #include <csignal>
-#include <initializer_list>
 #include <utility>
+
+#include "console/signals.h"
 
 namespace tarvek {
 namespace {
@@ -12,15 +13,6 @@ namespace {
 constexpr uint64_t kCountedOn = 64;
 // A worker's frames are a few host calls deep.
 constexpr std::size_t kWorkerStack = 64 * 1024;
-
-// Every signal stays with the thread that answers the user; only the faults that a worker's own
-// instruction raises reach it, for the crash handler.
-sigset_t WorkerSignalMask() {
-  sigset_t mask;
-  sigfillset(&mask);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&mask, fault);
-  return mask;
-}
 
 }  // namespace
 
@@ -61,9 +53,11 @@ int StartWorkers(const std::shared_ptr<ReadRing>& ring, const PassReads& reads, 
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kWorkerStack);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  const sigset_t workerMask = WorkerSignalMask();
+  // A thread starts with its creator's mask: the workers never have a signal unblocked. Every
+  // signal stays with the thread that answers the user; only the faults that a worker's own
+  // instruction raises reach it, for the crash handler.
+  const sigset_t workerMask = AllButOwnFaults();
   sigset_t starterMask;
-  // A thread starts with its creator's mask: the workers never have a signal unblocked.
   pthread_sigmask(SIG_SETMASK, &workerMask, &starterMask);
   int made = 0;
   for (; made < count; ++made) {
