@@ -123,6 +123,15 @@ class ReadRingTest : public ::testing::Test {
     for (std::thread& thread : threads_) thread.join();
   }
 
+  // A ring with `workers` workers, all on threads, and the run opened with its first read
+  // held in the worker that claimed it; whether it was held within a second.
+  bool StartWithTheFirstReadHeld(int workers) {
+    StartWorkers(workers, workers);
+    staged_.HoldNext(FileOf(0));
+    ring_->Start(0);
+    return staged_.Held(1);
+  }
+
   FileKey FileOf(uint64_t read) const { return reads_.KeyAt(reads_.PositionOf(read)); }
 
   // Takes a read as the pass does, sleeping while a worker makes it; at most for five seconds.
@@ -189,10 +198,7 @@ TEST_F(ReadRingTest, EveryReadReachesThePassInItsOrder) {
 // A worker held in the read of the pass's next file keeps the pass waiting for that read, even
 // once the later reads are made; when the read comes, the rest follow.
 TEST_F(ReadRingTest, ALaterReadMadeFirstWaitsForTheEarlierOne) {
-  StartWorkers(2, 2);
-  staged_.HoldNext(FileOf(0));
-  ring_->Start(0);
-  ASSERT_TRUE(staged_.Held(1));
+  ASSERT_TRUE(StartWithTheFirstReadHeld(2));
   ASSERT_TRUE(staged_.Begun(FileOf(1), 1));
   ring_->WaitFor(0, milliseconds(20));
   EXPECT_EQ(ring_->Take(0, FileOf(0), false).taken, Taken::Pending);
@@ -203,10 +209,7 @@ TEST_F(ReadRingTest, ALaterReadMadeFirstWaitsForTheEarlierOne) {
 // A read in flight when its run is stopped is never taken: the run started again makes it anew,
 // and the old read, handed in after, is dropped.
 TEST_F(ReadRingTest, AReadOfAStoppedRunIsNeverTaken) {
-  StartWorkers(2, 2);
-  staged_.HoldNext(FileOf(0));
-  ring_->Start(0);
-  ASSERT_TRUE(staged_.Held(1));
+  ASSERT_TRUE(StartWithTheFirstReadHeld(2));
   ring_->Stop();
   EXPECT_FALSE(ring_->Running());
   ring_->Start(0);
@@ -222,10 +225,7 @@ TEST_F(ReadRingTest, AReadOfAStoppedRunIsNeverTaken) {
 // The end waits for no worker: Quit returns while a read is still held, and the worker ends
 // once its read comes back.
 TEST_F(ReadRingTest, AnEndWaitsForNoWorkerInARead) {
-  StartWorkers(1, 1);
-  staged_.HoldNext(FileOf(0));
-  ring_->Start(0);
-  ASSERT_TRUE(staged_.Held(1));
+  ASSERT_TRUE(StartWithTheFirstReadHeld(1));
   ring_->Quit();
   EXPECT_EQ(staged_.HeldNow(), 1);
   staged_.LetGo();
