@@ -98,6 +98,22 @@ class HangingFile : public ::testing::Test {
     if (!fs_.Mounted()) GTEST_SKIP() << "no FUSE file system to hang: " << fs_.WhyNotMounted();
   }
 
+  // H.MOD on the file system hangs in its read, or in its open.
+  void HangH(bool reads) {
+    if (reads) {
+      fs_.HangReadsOf("H.MOD");
+    } else {
+      fs_.HangOpensOf("H.MOD");
+    }
+  }
+
+  // The program's words for a run of SRC against CMP, logged to RUN.LOG.
+  static std::vector<std::string> LoggedRunOf(const Program& program) {
+    std::vector<std::string> argv = program.words;
+    argv.insert(argv.end(), {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"});
+    return argv;
+  }
+
   bool PairShown(const PtySession& session, std::string_view compare) const {
     return session.RowText(kPairRow).find("C:SRC\\A.MOD  C:CMP\\" + std::string(compare)) !=
                std::string::npos &&
@@ -149,13 +165,8 @@ TEST_F(HangingFile, AheadOfThePassItHoldsNoFindingNoWaitAndNoEnd) {
     for (const Program& program : kPrograms) {
       SCOPED_TRACE(std::string(program.name) + (reads ? ", its read hangs" : ", its open hangs"));
       std::filesystem::remove(dir_.Join("RUN.LOG"));
-      if (reads) {
-        fs_.HangReadsOf("H.MOD");
-      } else {
-        fs_.HangOpensOf("H.MOD");
-      }
-      std::vector<std::string> argv = program.words;
-      argv.insert(argv.end(), {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"});
+      HangH(reads);
+      const std::vector<std::string> argv = LoggedRunOf(program);
       // B.MOD is read only once a reader is held in H.MOD, ahead of the first finding.
       fs_.HoldOpensOfUntilOpened("B.MOD", "H.MOD");
       PtySession session({.argv = argv, .workingDirectory = dir_.path()});
@@ -190,13 +201,8 @@ TEST_F(HangingFile, AtThePassesOwnNextFileAKeyOrASignalEndsTheRun) {
                      (reads ? ", its read hangs, " : ", its open hangs, ") + answer.name);
         std::filesystem::remove(dir_.Join("RUN.LOG"));
         const TreeState before = TreeStateOf(dir_.path());
-        if (reads) {
-          fs_.HangReadsOf("H.MOD");
-        } else {
-          fs_.HangOpensOf("H.MOD");
-        }
-        std::vector<std::string> argv = program.words;
-        argv.insert(argv.end(), {"SRC\\*.MOD", "CMP\\*.MOD", "RUN.LOG"});
+        HangH(reads);
+        const std::vector<std::string> argv = LoggedRunOf(program);
         PtySession session({.argv = argv, .workingDirectory = dir_.path()});
         const ScopedLetGo letGo(fs_);
         ASSERT_TRUE(session.WaitUntil([&] { return PairShown(session, "B.MOD"); }))
