@@ -8,7 +8,7 @@
 
 #include "files/layer/host_open.h"
 #include "files/module_header.h"
-#include "tools/scan_tree.h"
+#include "tools/tree_walk.h"
 
 namespace tarvek {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/header_relation.h"
-#include "tools/scan_tree.h"
+#include "tools/tree_walk.h"
 #include "tools/verdict.h"
 
 namespace tarvek {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/scan_pairs.h"
-#include "tools/scan_tree.h"
+#include "tools/tree_walk.h"
 
 namespace tarvek {
 

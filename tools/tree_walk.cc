@@ -1,4 +1,4 @@
-#include "tools/scan_tree.h"
+#include "tools/tree_walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
