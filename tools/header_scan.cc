@@ -55,7 +55,6 @@ void ReadOne(int directoryFd, const char* name, ScanOpening& opening, ScanFile& 
   file.identity = opened.identity;
   file.size = opened.size;
   file.body = DigestOfBody(header);
-  std::copy_n(header.begin(), kTitleLength, file.title.begin());
 }
 
 }  // namespace

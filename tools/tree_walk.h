@@ -3,7 +3,6 @@
 // that follows the finders' conventions (hidden entries and symbolic links left out unless asked
 // for, a directory met twice walked once), each with the record its header read leaves.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "files/layer/file_identity.h"
-#include "files/module_header.h"
 
 namespace tarvek {
 
@@ -34,8 +32,8 @@ enum class ReadState : uint8_t {
   Failed,      // could not be read: error holds the host's reason
 };
 
-// A listed file and what its header read found. No header is kept: the title, the digest of
-// the rest of the header, and the file's identity and size.
+// A listed file and what its header read found. No header is kept: the digest of its bytes
+// after the title, and the file's identity and size.
 struct ScanFile {
   uint32_t name = 0;  // where its NUL-ended host name begins in its directory's names
   ReadState state = ReadState::Unread;
@@ -43,7 +41,6 @@ struct ScanFile {
   dos::FileIdentity identity;
   uint64_t size = 0;
   BodyDigest body;
-  std::array<uint8_t, kTitleLength> title{};
 };
 
 // A directory walked, with its files; a PATH that is a file stands in a directory of its own.
