@@ -5,20 +5,20 @@
 namespace tarvek {
 namespace {
 
-void AppendJsonGroup(std::string& out, const std::vector<std::string>& group) {
+void AppendJsonGroup(std::string& out, const std::vector<dos::HostEntry>& group) {
   out += "{\"identical\": [";
   for (std::size_t i = 0; i < group.size(); ++i) {
     if (i > 0) out += ", ";
-    out += JsonText(group[i]);
+    out += JsonText(group[i].path);
   }
   out += "]}\n";
 }
 
 // A group's paths, each ended by `end`, and one more `end` after them.
-void AppendEndedGroup(std::string& out, const std::vector<std::string>& group, char end,
+void AppendEndedGroup(std::string& out, const std::vector<dos::HostEntry>& group, char end,
                       bool escaped) {
-  for (const std::string& path : group) {
-    out += escaped ? EscapedHostText(path) : path;
+  for (const dos::HostEntry& file : group) {
+    out += escaped ? EscapedHostText(file.path) : file.path;
     out += end;
   }
   out += end;
@@ -26,9 +26,9 @@ void AppendEndedGroup(std::string& out, const std::vector<std::string>& group, c
 
 }  // namespace
 
-std::string GroupLines(const std::vector<std::vector<std::string>>& groups, GroupForm form) {
+std::string GroupLines(const std::vector<std::vector<dos::HostEntry>>& groups, GroupForm form) {
   std::string out;
-  for (const std::vector<std::string>& group : groups) {
+  for (const std::vector<dos::HostEntry>& group : groups) {
     switch (form) {
       case GroupForm::Text:
         AppendEndedGroup(out, group, '\n', true);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/layer/dos_types.h"
+
 namespace tarvek {
 
 enum class GroupForm {
@@ -14,7 +16,7 @@ enum class GroupForm {
   Null,  // each path's bytes ended by NUL, and one more NUL after each group, as find -print0
 };
 
-// The groups, each a list of host paths, in the form asked for.
-std::string GroupLines(const std::vector<std::vector<std::string>>& groups, GroupForm form);
+// The groups, each a list of files shown by their host paths, in the form asked for.
+std::string GroupLines(const std::vector<std::vector<dos::HostEntry>>& groups, GroupForm form);
 
 }  // namespace tarvek

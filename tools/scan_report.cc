@@ -6,7 +6,6 @@
 #include "files/layer/code_page.h"
 #include "files/normalize_path.h"
 #include "tools/finding_lines.h"
-#include "tools/host_text.h"
 #include "tools/identical_groups.h"
 #include "tools/two_views.h"
 
@@ -57,39 +56,23 @@ std::vector<std::string> ViewWarnings(const std::vector<ScanPair>& pairs, const 
   std::vector<std::string> warnings;
   if (form.groupForm) {
     for (const std::vector<dos::HostEntry>& group : IdenticalGroupsOf(pairs)) {
-      std::vector<const dos::HostEntry*> files;
-      for (const dos::HostEntry& file : group) files.push_back(&file);
-      if (const ViewCheck::Spread spread = views.SpreadOf(files);
-          spread != ViewCheck::Spread::OneKind) {
-        warnings.push_back("the group of " + EscapedHostText(group.front().path) +
-                           " may hold two views of one file" + ViewsReason(spread));
+      if (std::optional<std::string> warning = views.GroupWarning(group)) {
+        warnings.push_back(std::move(*warning));
       }
     }
     return warnings;
   }
   for (const ScanPair& pair : pairs) {
     if (pair.verdict != Verdict::Identical) continue;
-    const dos::HostEntry a = EntryOf(pair.a);
-    const dos::HostEntry b = EntryOf(pair.b);
-    const dos::HostEntry* const files[] = {&a, &b};
-    if (const ViewCheck::Spread spread = views.SpreadOf(files);
-        spread != ViewCheck::Spread::OneKind) {
-      warnings.push_back(EscapedHostText(a.path) + " and " + EscapedHostText(b.path) +
-                         " may be two views of one file" + ViewsReason(spread));
+    if (std::optional<std::string> warning = views.PairWarning(EntryOf(pair.a), EntryOf(pair.b))) {
+      warnings.push_back(std::move(*warning));
     }
   }
   return warnings;
 }
 
 std::string Report(const std::vector<ScanPair>& pairs, const ReportForm& form) {
-  if (form.groupForm) {
-    std::vector<std::vector<std::string>> paths;
-    for (const std::vector<dos::HostEntry>& group : IdenticalGroupsOf(pairs)) {
-      std::vector<std::string>& groupPaths = paths.emplace_back();
-      for (const dos::HostEntry& file : group) groupPaths.push_back(file.path);
-    }
-    return GroupLines(paths, *form.groupForm);
-  }
+  if (form.groupForm) return GroupLines(IdenticalGroupsOf(pairs), *form.groupForm);
   std::vector<ShownFinding> shown;
   shown.reserve(pairs.size());
   ProgramPaths programPaths;

@@ -214,13 +214,8 @@ std::string FindingOutput(const Arguments& arguments, const std::string& logName
   for (const Checked& c : checked) {
     shown.push_back(ShownFindingOf(c));
     if (c.verdict != Verdict::Identical) continue;
-    const dos::HostEntry* const files[] = {&*c.a.file, &*c.b.file};
-    if (const ViewCheck::Spread spread = views.SpreadOf(files);
-        spread != ViewCheck::Spread::OneKind) {
-      Complain(kProgram, logName,
-               "line " + std::to_string(c.finding->line) + ": " + EscapedHostText(c.a.file->path) +
-                   " and " + EscapedHostText(c.b.file->path) + " may be two views of one file" +
-                   ViewsReason(spread));
+    if (const std::optional<std::string> warning = views.PairWarning(*c.a.file, *c.b.file)) {
+      Complain(kProgram, logName, "line " + std::to_string(c.finding->line) + ": " + *warning);
     }
   }
   return arguments.json ? FindingJsonLines(shown) : FindingTable(shown);
@@ -234,23 +229,14 @@ std::string GroupOutput(GroupForm form, const std::string& logName,
   for (const Checked& c : checked) {
     if (c.verdict == Verdict::Identical) groups.Join(*c.a.file, *c.b.file);
   }
+  const std::vector<std::vector<dos::HostEntry>> identical = groups.Groups();
   ViewCheck views;
-  std::vector<std::vector<std::string>> paths;
-  for (const std::vector<dos::HostEntry>& group : groups.Groups()) {
-    std::vector<const dos::HostEntry*> files;
-    paths.emplace_back();
-    for (const dos::HostEntry& file : group) {
-      files.push_back(&file);
-      paths.back().push_back(file.path);
-    }
-    if (const ViewCheck::Spread spread = views.SpreadOf(files);
-        spread != ViewCheck::Spread::OneKind) {
-      Complain(kProgram, logName,
-               "the group of " + EscapedHostText(group.front().path) +
-                   " may hold two views of one file" + ViewsReason(spread));
+  for (const std::vector<dos::HostEntry>& group : identical) {
+    if (const std::optional<std::string> warning = views.GroupWarning(group)) {
+      Complain(kProgram, logName, *warning);
     }
   }
-  return GroupLines(paths, form);
+  return GroupLines(identical, form);
 }
 
 // Whether a program path of a log is resolved from the working directory: after its drive it

@@ -4,11 +4,22 @@
 
 #include <set>
 
+#include "tools/host_text.h"
+
 namespace tarvek {
 namespace {
 
 // The f_type of statfs for a FUSE file system, fuseblk ones included (linux/magic.h).
 constexpr decltype(statfs::f_type) kFuseSuperMagic = 0x65735546;
+
+// What follows "may be two views of one file": where the files lie, and to look before removing
+// any.
+std::string ViewsReason(bool twoFuse) {
+  return std::string(twoFuse ? ", on two FUSE file systems"
+                             : ", on a FUSE file system and another") +
+         ": a FUSE file system (a mirror, a union, a bind) can show one file under two "
+         "identities; look before removing any";
+}
 
 }  // namespace
 
@@ -37,11 +48,23 @@ ViewCheck::Spread ViewCheck::SpreadOf(std::span<const dos::HostEntry* const> fil
   return Spread::OneKind;
 }
 
-std::string ViewsReason(ViewCheck::Spread spread) {
-  return std::string(spread == ViewCheck::Spread::TwoFuse ? ", on two FUSE file systems"
-                                                          : ", on a FUSE file system and another") +
-         ": a FUSE file system (a mirror, a union, a bind) can show one file under two "
-         "identities; look before removing any";
+std::optional<std::string> ViewCheck::PairWarning(const dos::HostEntry& a,
+                                                  const dos::HostEntry& b) {
+  const dos::HostEntry* const files[] = {&a, &b};
+  const Spread spread = SpreadOf(files);
+  if (spread == Spread::OneKind) return std::nullopt;
+  return EscapedHostText(a.path) + " and " + EscapedHostText(b.path) +
+         " may be two views of one file" + ViewsReason(spread == Spread::TwoFuse);
+}
+
+std::optional<std::string> ViewCheck::GroupWarning(const std::vector<dos::HostEntry>& group) {
+  std::vector<const dos::HostEntry*> files;
+  files.reserve(group.size());
+  for (const dos::HostEntry& file : group) files.push_back(&file);
+  const Spread spread = SpreadOf(files);
+  if (spread == Spread::OneKind) return std::nullopt;
+  return "the group of " + EscapedHostText(group.front().path) + " may hold two views of one file" +
+         ViewsReason(spread == Spread::TwoFuse);
 }
 
 }  // namespace tarvek

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "files/layer/dos_types.h"
 
@@ -17,6 +19,15 @@ namespace tarvek {
 // Remembers which file systems are FUSE ones, asked of the host once for each device.
 class ViewCheck {
  public:
+  // For two identical files: "A and B may be two views of one file", where they lie and to look
+  // before removing either; none where no two of them can be views of one file.
+  std::optional<std::string> PairWarning(const dos::HostEntry& a, const dos::HostEntry& b);
+
+  // For a group of identical files: "the group of FIRST may hold two views of one file", where
+  // they lie and to look before removing any; none where no two of them can be views of one.
+  std::optional<std::string> GroupWarning(const std::vector<dos::HostEntry>& group);
+
+ private:
   // How files lie, as far as views go.
   enum class Spread {
     OneKind,       // all on one FUSE file system, or none on FUSE at all
@@ -24,17 +35,10 @@ class ViewCheck {
     TwoFuse,       // on two FUSE file systems (and perhaps elsewhere too)
   };
 
-  // Where the files lie: anything but OneKind means that two of them may be views of one file.
   Spread SpreadOf(std::span<const dos::HostEntry* const> files);
-
- private:
   bool OnFuse(const dos::HostEntry& file);
 
   std::map<uint64_t, bool> fuseByDevice_;  // filled as files are met
 };
-
-// What follows "may be two views of one file" in a warning, for files that lie so: where they
-// lie, and to look before removing any.
-std::string ViewsReason(ViewCheck::Spread spread);
 
 }  // namespace tarvek
