@@ -2,19 +2,13 @@
 // What tarvek-scan prints of its pairs: what tarvek-log prints of its findings, through the same
 // writers, so that a user learns one format.
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "tools/group_lines.h"
+#include "tools/report_form.h"
 #include "tools/scan_pairs.h"
 
 namespace tarvek {
-
-struct ReportForm {
-  bool json = false;                   // the findings as JSON lines
-  std::optional<GroupForm> groupForm;  // the identical groups instead, in this form
-};
 
 // The report of the pairs, in their order: the table or JSON lines of the findings (with the
 // program paths tarvek shows, none where a file has none within the program's bound), or the

@@ -26,6 +26,7 @@
 #include "tools/host_text.h"
 #include "tools/identical_groups.h"
 #include "tools/log_findings.h"
+#include "tools/report_form.h"
 #include "tools/tool_arguments.h"
 #include "tools/tool_messages.h"
 #include "tools/two_views.h"
@@ -100,8 +101,7 @@ constexpr std::size_t kReadLength = 64 * 1024;
 
 struct Arguments {
   ToolArguments common;
-  bool json = false;
-  std::optional<GroupForm> groupForm;    // --groups or -0; none for the findings
+  ReportForm form;
   std::optional<std::string> directory;  // -C; none for the current directory
   std::string usageError;                // a fault of the command line but an unknown option
 };
@@ -109,13 +109,8 @@ struct Arguments {
 Arguments ReadArguments(int argc, const char* const* argv) {
   Arguments arguments;
   arguments.common = ReadToolArguments(argc, argv, [&](std::string_view option, int& index) {
-    if (option == "--json") {
-      arguments.json = true;
-    } else if (option == "--groups") {
-      if (!arguments.groupForm) arguments.groupForm = GroupForm::Text;
-    } else if (option == "-0" || option == "--null") {
-      arguments.groupForm = GroupForm::Null;
-    } else if (option == kDirectoryOption) {
+    if (ReadReportOption(option, arguments.form)) return true;
+    if (option == kDirectoryOption) {
       if (index + 1 < argc) {
         arguments.directory = argv[++index];
       } else if (arguments.usageError.empty()) {
@@ -130,14 +125,12 @@ Arguments ReadArguments(int argc, const char* const* argv) {
   });
   const std::vector<std::string>& operands = arguments.common.operands;
   if (!arguments.usageError.empty()) return arguments;
-  if (arguments.groupForm == GroupForm::Null && arguments.json) {
-    arguments.usageError = "-0 and --json are two forms of the groups: give one of them";
-  } else if (operands.empty()) {
+  arguments.usageError = SettleReportForm(arguments.form);
+  if (!arguments.usageError.empty()) return arguments;
+  if (operands.empty()) {
     arguments.usageError = "no log named: give the log file that tarvek wrote";
   } else if (operands.size() > 1) {
     arguments.usageError = "too many arguments: one log at most";
-  } else if (arguments.groupForm && arguments.json) {
-    arguments.groupForm = GroupForm::Json;
   }
   return arguments;
 }
@@ -218,7 +211,7 @@ std::string FindingOutput(const Arguments& arguments, const std::string& logName
       Complain(kProgram, logName, "line " + std::to_string(c.finding->line) + ": " + *warning);
     }
   }
-  return arguments.json ? FindingJsonLines(shown) : FindingTable(shown);
+  return arguments.form.json ? FindingJsonLines(shown) : FindingTable(shown);
 }
 
 // The groups of identical files, each group that may hold two views of one file warned of
@@ -352,8 +345,8 @@ int CheckLog(const Arguments& arguments) {
              "none of its relative paths names a file from " + WorkingDirectoryText() +
                  ": give -C the directory the run was made in");
   }
-  const std::string out = arguments.groupForm
-                              ? GroupOutput(*arguments.groupForm, logName, log.checked)
+  const std::string out = arguments.form.groupForm
+                              ? GroupOutput(*arguments.form.groupForm, logName, log.checked)
                               : FindingOutput(arguments, logName, log.checked);
   if (!PrintOut(kProgram, out)) return kTrouble;
   if (reading->cutInside != 0) {

@@ -97,13 +97,8 @@ struct Arguments {
 Arguments ReadArguments(int argc, const char* const* argv) {
   Arguments arguments;
   arguments.common = ReadToolArguments(argc, argv, [&](std::string_view option, int& index) {
-    if (option == "--json") {
-      arguments.form.json = true;
-    } else if (option == "--groups") {
-      if (!arguments.form.groupForm) arguments.form.groupForm = GroupForm::Text;
-    } else if (option == "-0" || option == "--null") {
-      arguments.form.groupForm = GroupForm::Null;
-    } else if (option == "--hidden") {
+    if (ReadReportOption(option, arguments.form)) return true;
+    if (option == "--hidden") {
       arguments.walk.hidden = true;
     } else if (option == "--follow") {
       arguments.walk.follow = true;
@@ -120,12 +115,7 @@ Arguments ReadArguments(int argc, const char* const* argv) {
     }
     return true;
   });
-  if (arguments.usageError.empty() && arguments.form.groupForm == GroupForm::Null &&
-      arguments.form.json) {
-    arguments.usageError = "-0 and --json are two forms of the groups: give one of them";
-  } else if (arguments.form.groupForm && arguments.form.json) {
-    arguments.form.groupForm = GroupForm::Json;
-  }
+  if (arguments.usageError.empty()) arguments.usageError = SettleReportForm(arguments.form);
   if (arguments.common.operands.empty()) arguments.common.operands.emplace_back(".");
   return arguments;
 }
