@@ -74,17 +74,23 @@ dos::HostFile OpenScanFile(int directoryFd, const char* name, ScanOpening& openi
   return file;
 }
 
-bool ReadHeaderOf(int fd, ModuleHeader& header) {
+ssize_t ReadAt(int fd, uint8_t* buffer, std::size_t length, off_t offset) {
   std::size_t count = 0;
-  while (count < header.size()) {
+  while (count < length) {
     const ssize_t got = dos::RetryInterrupted([&] {
-      return ::pread(fd, header.data() + count, header.size() - count, static_cast<off_t>(count));
+      return ::pread(fd, buffer + count, length - count, offset + static_cast<off_t>(count));
     });
-    if (got < 0) return false;
+    if (got < 0) return -1;
     if (got == 0) break;
     count += static_cast<std::size_t>(got);
   }
-  std::fill(header.begin() + static_cast<std::ptrdiff_t>(count), header.end(), uint8_t{0});
+  return static_cast<ssize_t>(count);
+}
+
+bool ReadHeaderOf(int fd, ModuleHeader& header) {
+  const ssize_t count = ReadAt(fd, header.data(), header.size(), 0);
+  if (count < 0) return false;
+  std::fill(header.begin() + count, header.end(), uint8_t{0});
   return true;
 }
 

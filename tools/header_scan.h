@@ -3,8 +3,11 @@
 // taking a terminal, only regular files read (checked on the open descriptor), access times
 // left as they were where the host allows; each header read once, as tarvek's reader reads it.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "files/layer/host_open.h"
 #include "files/module_header.h"
@@ -24,6 +27,10 @@ struct ScanOpening {
 // access time is kept where the host lets the user keep it. What is no regular file by the time
 // of the open is let go unread, with notRegular.
 dos::HostFile OpenScanFile(int directoryFd, const char* name, ScanOpening& opening);
+
+// Reads up to `length` bytes of an open file at `offset` into buffer, short only where the file
+// ends. Returns the count read, or -1 after a failed read, with errno set.
+ssize_t ReadAt(int fd, uint8_t* buffer, std::size_t length, off_t offset);
 
 // Reads the header of an open file as tarvek's reader does: the first 4096 bytes, zero bytes
 // where the file ends earlier. False after a failed read, with errno set.

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 
-#include "files/layer/retry_interrupted.h"
 #include "tools/header_scan.h"
 
 namespace tarvek {
@@ -55,20 +54,6 @@ class OpenFile {
   dos::HostFile file_;
 };
 
-// Reads up to buffer's length at offset, short only where the file ends; -1 after a failure.
-ssize_t Fill(int fd, uint8_t* buffer, std::size_t length, off_t offset) {
-  std::size_t count = 0;
-  while (count < length) {
-    const ssize_t got = dos::RetryInterrupted([&] {
-      return ::pread(fd, buffer + count, length - count, offset + static_cast<off_t>(count));
-    });
-    if (got < 0) return -1;
-    if (got == 0) break;
-    count += static_cast<std::size_t>(got);
-  }
-  return static_cast<ssize_t>(count);
-}
-
 // Whether two files of one size go on alike after their headers to their ends; errno is set
 // when it is false for a failed read.
 bool TailsAlike(int one, int other, uint64_t size) {
@@ -76,9 +61,9 @@ bool TailsAlike(int one, int other, uint64_t size) {
   std::vector<uint8_t> chunkOne(kChunkLength);
   std::vector<uint8_t> chunkOther(kChunkLength);
   for (uint64_t offset = kHeaderLength; offset < size; offset += kChunkLength) {
-    const ssize_t gotOne = Fill(one, chunkOne.data(), kChunkLength, static_cast<off_t>(offset));
+    const ssize_t gotOne = ReadAt(one, chunkOne.data(), kChunkLength, static_cast<off_t>(offset));
     const ssize_t gotOther =
-        Fill(other, chunkOther.data(), kChunkLength, static_cast<off_t>(offset));
+        ReadAt(other, chunkOther.data(), kChunkLength, static_cast<off_t>(offset));
     if (gotOne < 0 || gotOther < 0) return false;
     if (gotOne != gotOther ||
         std::memcmp(chunkOne.data(), chunkOther.data(), static_cast<std::size_t>(gotOne)) != 0) {
