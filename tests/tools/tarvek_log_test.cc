@@ -24,12 +24,21 @@ constexpr int kAllHold = 0;
 constexpr int kSomeNoLongerHold = 1;
 constexpr int kTrouble = 2;
 
-ProgramResult RunTarvekLog(std::vector<std::string> arguments, const std::string& directory) {
+ProgramResult RunTarvekLog(std::vector<std::string> arguments, const std::string& directory,
+                           std::vector<std::string> prefix = {}) {
   RunOptions options;
   options.program = TARVEK_LOG_BINARY;
   options.arguments = std::move(arguments);
   options.workingDirectory = directory;
+  options.prefix = std::move(prefix);
   return RunProgram(options);
+}
+
+// A program path from the root that tarvek refuses for its length.
+std::string TooLongProgramPath() {
+  std::string path = "C:/";
+  for (int i = 0; i < 15; ++i) path += "ABCDEFGH/";
+  return path + "X.MOD";
 }
 
 // A run of tarvek in `directory` that logs what it finds; its waits end at once, as standard
@@ -395,9 +404,7 @@ TEST(TarvekLog, APathThatTarvekRefusesIsTheTroubleOfItsFindingAlone) {
   TempDir dir;
   dir.WriteFile("song.mod", Module("song", 1));
   dir.WriteFile("copy.mod", Module("song", 1));
-  std::string tooLong = "C:/";
-  for (int i = 0; i < 15; ++i) tooLong += "ABCDEFGH/";
-  tooLong += "X.MOD";
+  const std::string tooLong = TooLongProgramPath();
   const std::string lines[] = {"Duplicates....: D:X.MOD     C:SONG.MOD",
                                "Duplicates....: C:COPY.MOD  " + tooLong,
                                "Duplicates....: C:COPY.MOD  C:SONG.MOD"};
@@ -429,12 +436,7 @@ TEST(TarvekLog, AFileThatCannotBeReadIsTheTroubleOfItsFindingAlone) {
   RunTarvek(dir.path(), "*.MOD", "*.MOD", dir.Join("RUN.LOG"));
   ASSERT_EQ(::chmod(dir.Join("RUN.LOG").c_str(), 0644), 0);
   ASSERT_EQ(::chmod(dir.Join("b.mod").c_str(), 0), 0);
-  RunOptions options;
-  options.program = TARVEK_LOG_BINARY;
-  options.prefix = kAsNobody;
-  options.workingDirectory = dir.path();
-  options.arguments = {"RUN.LOG"};
-  const ProgramResult run = RunProgram(options);
+  const ProgramResult run = RunTarvekLog({"RUN.LOG"}, dir.path(), kAsNobody);
   EXPECT_EQ(run.exitCode, kTrouble);
   EXPECT_EQ(run.errors,
             "tarvek-log: RUN.LOG: line 3: " + dir.Join("b.mod") + ": Path/File access error\n");
@@ -451,9 +453,7 @@ TEST(TarvekLog, TheNoteOfNoRelativePathNamingAFileHoldsForFindingsLeftOut) {
   dir.WriteFile("song.mod", Module("song", 1));
   dir.WriteFile("lock.mod", Module("song", 1));
   ASSERT_EQ(::chmod(dir.Join("lock.mod").c_str(), 0), 0);
-  std::string tooLong = "C:/";
-  for (int i = 0; i < 15; ++i) tooLong += "ABCDEFGH/";
-  tooLong += "X.MOD";
+  const std::string tooLong = TooLongProgramPath();
   const std::string absolute = "C:" + dir.Join("song.mod");
   const std::string none = "tarvek-log: RUN.LOG: none of its relative paths names a file from " +
                            dir.path() +
@@ -471,12 +471,7 @@ TEST(TarvekLog, TheNoteOfNoRelativePathNamingAFileHoldsForFindingsLeftOut) {
   for (const Case& c : cases) {
     dir.WriteFile("RUN.LOG", "TARVEK Log File ..... 03-07-1994 21:15:42\r\n\r\nDuplicates....: " +
                                  c.finding + "\r\n");
-    RunOptions options;
-    options.program = TARVEK_LOG_BINARY;
-    options.prefix = kAsNobody;
-    options.workingDirectory = dir.path();
-    options.arguments = {"RUN.LOG"};
-    const ProgramResult run = RunProgram(options);
+    const ProgramResult run = RunTarvekLog({"RUN.LOG"}, dir.path(), kAsNobody);
     EXPECT_EQ(run.exitCode, kTrouble) << c.finding;
     EXPECT_TRUE(run.errors.starts_with("tarvek-log: RUN.LOG: its relative paths are resolved"))
         << run.errors;
