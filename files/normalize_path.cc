@@ -352,6 +352,11 @@ bool IsNormalFullPath(std::string_view spec) {
   return spec == DropTrailingBlanksAndNuls(spec) && IsInNormalForm(spec, directoryLength);
 }
 
+bool UsesCurrentDirectory(std::string_view spec) {
+  if (spec.size() >= 2 && spec[1] == kColon) spec.remove_prefix(2);
+  return spec.empty() || !IsSeparator(spec.front());
+}
+
 NormalizedPath NormalizePath(std::string_view spec, std::source_location where) {
   NormalizedPath normalized;
   if (Failure failure = TryNormalizePath(spec, normalized)) FatalError(failure, where);

@@ -47,4 +47,8 @@ NormalizedPath NormalizePath(std::string_view spec,
 // back unchanged, without a wildcard, and cannot fail. Asks the system nothing.
 bool IsNormalFullPath(std::string_view spec);
 
+// Whether normalising spec puts the current directory of its drive in front of it: after its
+// drive, where it names one, it does not begin at the root. Asks the system nothing.
+bool UsesCurrentDirectory(std::string_view spec);
+
 }  // namespace tarvek

@@ -97,14 +97,6 @@ std::string_view AfterDrive(std::string_view spec) {
   return spec.size() >= 2 && spec[1] == ':' ? spec.substr(2) : spec;
 }
 
-// Whether normalising a specification puts the current directory in front of it (two
-// separators at its front name neither drive nor directory).
-bool UsesCurrentDirectory(std::string_view spec) {
-  if (spec.size() >= 2 && IsSeparator(spec[0]) && IsSeparator(spec[1])) return false;
-  const std::string_view rest = AfterDrive(spec);
-  return rest.empty() || !IsSeparator(rest.front());
-}
-
 // The listing to be made: what its messages name.
 struct Listing {
   std::string directory;  // as given

@@ -20,6 +20,7 @@
 #include "files/fatal_error.h"
 #include "files/layer/code_page.h"
 #include "files/layer/retry_interrupted.h"
+#include "files/normalize_path.h"
 #include "tools/finding_check.h"
 #include "tools/finding_lines.h"
 #include "tools/group_lines.h"
@@ -232,13 +233,6 @@ std::string GroupOutput(GroupForm form, const std::string& logName,
   return GroupLines(identical, form);
 }
 
-// Whether a program path of a log is resolved from the working directory: after its drive it
-// does not begin at the root.
-bool IsRelativeProgramPath(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
-  return path.empty() || (path.front() != '\\' && path.front() != '/');
-}
-
 // The log of the command line, read and split into its findings; none after a refusal, which
 // is told.
 std::optional<LogReading> ReadLog(const std::string& logName) {
@@ -270,7 +264,7 @@ bool NoteRelativePaths(const Arguments& arguments, const std::string& logName,
                        const std::vector<LoggedFinding>& findings) {
   if (arguments.directory) return false;
   const bool relative = std::any_of(findings.begin(), findings.end(), [](const auto& finding) {
-    return IsRelativeProgramPath(finding.source) || IsRelativeProgramPath(finding.compare);
+    return UsesCurrentDirectory(finding.source) || UsesCurrentDirectory(finding.compare);
   });
   if (relative) {
     Complain(kProgram, logName,
@@ -303,7 +297,7 @@ CheckedLog CheckFindings(const std::string& logName, const std::vector<LoggedFin
       const Failure failure = NameFile(path, file);
       if (failure) {
         ComplainOfRefusedPath(logName, finding.line, path, failure);
-      } else if (IsRelativeProgramPath(path)) {
+      } else if (UsesCurrentDirectory(path)) {
         log.relativePathLookedUp = true;
         log.relativePathNamesAFile = log.relativePathNamesAFile || file.file.has_value();
       }
